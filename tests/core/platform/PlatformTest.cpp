@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/DateTime.h"
+#include "platform/Hash.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
+#include "platform/TextCodec.h"
+
+using namespace dovl;
+
+namespace {
+std::string TempDir() {
+    auto p = std::filesystem::temp_directory_path() / ("dovl_platform_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(p);
+    std::filesystem::create_directories(p);
+    return p.string() + "/";
+}
+}  // namespace
+
+TEST(TextCodec, RoundTripAndStrictErrors) {
+    std::string gbk = Utf8ToGbk("50% 好");
+    EXPECT_EQ(gbk, std::string("50% \xBA\xC3"));
+    EXPECT_EQ(GbkToUtf8(gbk), "50% 好");
+    // A lead byte without its trail byte is not GBK: an error, not a silent cut.
+    EXPECT_THROW(GbkToUtf8(std::string("ab\xBA")), CodecError);
+    std::string out = "untouched", err;
+    EXPECT_FALSE(TryGbkToUtf8(std::string("\xFF\xFF"), out, &err));
+    EXPECT_EQ(out, "untouched");
+    EXPECT_FALSE(err.empty());
+    // A character outside GBK cannot be sent.
+    EXPECT_THROW(Utf8ToGbk("\xF0\x9F\x98\x80"), CodecError);
+    EXPECT_EQ(GbkToUtf8Lenient(std::string("a\xBA\xC3\xFF")), "a好\xEF\xBF\xBD");
+}
+
+TEST(TextCodec, MeasuresAndCuts) {
+    EXPECT_EQ(Utf16Length("a好\xF0\x9F\x98\x80"), 4u);  // the emoji is a surrogate pair
+    EXPECT_EQ(GbkByteLength("ab好"), 4u);
+    EXPECT_EQ(CutToGbkBytes("ab好吗", 5), "ab好");  // never half a character
+    EXPECT_EQ(LeftUtf16("你好吗", 2), "你好");
+    EXPECT_EQ(DecodeUserText("\xEF\xBB\xBF" "好"), "好");
+    EXPECT_EQ(DecodeUserText(std::string("\xBA\xC3")), "好");
+    EXPECT_FALSE(IsValidUtf8(std::string("\xC0\x80")));  // overlong NUL
+}
+
+TEST(IniFile, ProfileSemantics) {
+    std::string dir = TempDir();
+    IniFile ini(dir + "setup.ini");
+    EXPECT_EQ(ini.GetString("section", "SubmitWay", "dflt"), "dflt");  // missing file
+    EXPECT_EQ(ini.GetInt("section", "AutoSaveDB"), 0);
+    {
+        std::ofstream f(dir + "setup.ini");
+        f << "[other]\r\nYuName=5\r\n[Section]\r\n yuname = 1 \r\nSMSSoundIncome=abc\r\nNum=12x\r\n\r\n[tail]\r\nk=v\r\n";
+    }
+    EXPECT_EQ(ini.GetInt("section", "YuName"), 1);  // case-insensitive section and key
+    EXPECT_EQ(ini.GetInt("section", "SMSSoundIncome"), 0);
+    EXPECT_EQ(ini.GetInt("section", "Num"), 12);
+    ASSERT_TRUE(ini.WriteString("section", "CurVersion", "7.0"));
+    ASSERT_TRUE(ini.WriteString("section", "YuName", "0"));
+    EXPECT_EQ(ini.GetString("section", "CurVersion"), "7.0");
+    EXPECT_EQ(ini.GetInt("section", "YuName"), 0);
+    EXPECT_EQ(ini.GetInt("other", "YuName"), 5);  // other sections kept
+    EXPECT_EQ(ini.GetString("tail", "k"), "v");
+    ASSERT_TRUE(ini.WriteString("new", "a", "好"));
+    EXPECT_EQ(ini.GetString("new", "a"), "好");
+    EXPECT_EQ(TextToInt("  -42abc"), -42);
+    EXPECT_EQ(TextToInt("99999999999"), INT_MAX);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(ProgramFolder, PlainNames) {
+    for (const char* bad : {"", ".", "..", "../x", "a/b", "a\\b"}) EXPECT_FALSE(IsPlainFileName(bad)) << bad;
+    EXPECT_TRUE(IsPlainFileName("user01.mdb"));
+    std::string dir = TempDir() + "home";
+    std::string got = ResolveInstallDir(dir);
+    EXPECT_EQ(got, dir + "/");
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+}
+
+TEST(Hash, Sha1AndBase64) {
+    EXPECT_EQ(Sha1HexUpper("abc"), "A9993E364706816ABA3E25717850C26C9CD0D89D");
+    std::string back;
+    ASSERT_TRUE(Base64Decode(Base64Encode("hello!?"), back));
+    EXPECT_EQ(back, "hello!?");
+    EXPECT_FALSE(Base64Decode("abc", back));
+}
+
+TEST(DateTime, ParsesAndNormalises) {
+    struct Case { const char* in; const char* out; } cases[] = {
+        {"2009-3-7 8:05:09", "2009-03-07 08:05:09"},
+        {"2009/03/07", "2009-03-07 00:00:00"},
+        {"2009-03-07T08:05", "2009-03-07 08:05:00"},
+        {"1800-01-01", "1800-01-01 00:00:00"},
+        {"2009-02-30", nullptr},
+        {"2009-13-01", nullptr},
+        {"hello", nullptr},
+        {"2009-03-07 25:00", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto r = NormalizeDateText(c.in);
+        if (c.out) {
+            ASSERT_TRUE(r) << c.in;
+            EXPECT_EQ(*r, c.out) << c.in;
+        } else {
+            EXPECT_FALSE(r) << c.in;
+        }
+    }
+    DateTime d{2008, 12, 31, 23, 59, 59};
+    EXPECT_EQ(d.AddSeconds(1).ToString(), "2009-01-01 00:00:00");
+    EXPECT_EQ((DateTime{2026, 12, 13, 0, 0, 0}).DayOfWeek(), 0);  // a Sunday
+    EXPECT_EQ((DateTime{1800, 1, 1, 0, 0, 0}).Format("%Y%m%d"), "18000101");
+}
