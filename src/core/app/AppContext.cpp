@@ -1,0 +1,55 @@
+#include "app/AppContext.h"
+
+#include <cstdlib>
+
+#include "UiPort.h"
+#include "platform/ProgramFolder.h"
+#include "store/Schema.h"
+
+namespace dovl {
+
+AppContext::AppContext(std::string installDir)
+    : m_installDir(std::move(installDir)),
+      m_setup(m_installDir + kSetupIniName),
+      m_setupNew(m_installDir + kSetupNewIniName) {
+    ini = LoadIniSettings(m_setup, m_setupNew);
+    brandingTable = BuiltInBrandingTable();
+    m_nBranding = FindBranding(brandingTable, m_setup.GetString(kIniSection, "SoftwareName"));
+    SelectBranding(m_nBranding);
+
+    if (const char* env = std::getenv("DOVL_DB_PASSWORD"); env && *env) m_dbPassword = env;
+    else m_dbPassword = m_setup.GetString(kIniSection, "DbPassword", kDefaultDbPassword);
+}
+
+void AppContext::SelectBranding(int index) { dovl::SelectBranding(brandingTable, index); }
+
+bool AppContext::EnsureDatabases(std::string* error) { return EnsureTemplateDatabases(m_installDir, m_dbPassword, error); }
+
+std::string AppContext::ConnectionString(const std::string& fileName) const {
+    return CADODatabase::ConnectionString(m_installDir, fileName, m_dbPassword);
+}
+
+bool AppContext::OpenAppDatabase(const std::string& fileName, UiPort& ui) {
+    db.Close();
+    if (!IsPlainFileName(fileName) || !db.Open(ConnectionString(fileName))) {
+        ui.MessageBox("打开数据库失败！", "鸥讯通", MsgIcon::None);
+        return false;
+    }
+    return true;
+}
+
+MessageRuleValues AppContext::RuleValues() const {
+    MessageRuleValues v;
+    v.SignName = session.SignName;
+    v.SignaturePosition = options.SignaturePosition;
+    v.InsertSegmentInfo = options.InsertSegmentInfo != 0;
+    v.LongSMSLen = session.LongSMSLen;
+    v.ShortSMSLen = session.ShortSMSLen;
+    v.SegmentUpperLimit = session.SegmentUpperLimit;
+    v.RemoveYDPhone = Branding().RemoveYDPhone;
+    v.RemoveLTPhone = Branding().RemoveLTPhone;
+    v.RemoveDXhone = Branding().RemoveDXhone;
+    return v;
+}
+
+}  // namespace dovl

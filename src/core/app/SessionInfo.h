@@ -1,0 +1,29 @@
+#pragma once
+// The logged-in session. Defaults are the values before any login.
+#include <string>
+
+namespace dovl {
+
+struct SessionInfo {
+    std::string ActiveID;
+    std::string Account, UserName, PasswordHash;
+    std::string SMSSvr, SMSSvr2;   // main and backup server
+    std::string CurServer;         // the server every request goes to ("host/qorv/")
+    int RightType = 0;             // 1 = administrator of the account
+    int CurRight = 0;
+    std::string UserType;          // "试用用户", "白名单用户" or another text
+    std::string Version;
+    std::string SignName;          // signature
+    int LongSMSLen = 69;
+    int ShortSMSLen = 40;
+    int SegmentUpperLimit = 0;
+    long long SMSStock = 0;        // balance
+    int RsGroupid = 0;
+    bool Online = false;
+    std::string DbFileName;
+    std::string Template;
+    std::string LastErrorText;
+    std::string SecurityCode;
+};
+
+}  // namespace dovl
