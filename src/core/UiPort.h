@@ -39,6 +39,13 @@ public:
 
     // A balloon of the tray icon (silently dropped where there is no tray).
     virtual void Balloon(const std::string& title, const std::string& text, MsgIcon icon, int timeoutMs) = 0;
+
+    // The urgent-notice window: the text and one button "我知道了！"; returns when closed.
+    virtual void UrgentNotice(const std::string& text) { MessageBox(text, "提示", MsgIcon::Information); }
+    // A notice that closes itself after `timeoutMs` (the update announcement).
+    virtual void TimedNotice(const std::string& text, const std::string& caption, int /*timeoutMs*/) {
+        MessageBox(text, caption, MsgIcon::Information);
+    }
 };
 
 // A port that shows nothing and answers every question with Cancel; for background work

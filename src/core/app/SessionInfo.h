@@ -14,6 +14,9 @@ struct SessionInfo {
     std::string UserType;          // "试用用户", "白名单用户" or another text
     std::string Version;
     std::string SignName;          // signature
+    std::string CurSign;           // the login's signature, kept as given
+    std::string UserTimeOut;
+    int FetchSendStat = 0;         // delivery reports are fetched when not 0
     int LongSMSLen = 69;
     int ShortSMSLen = 40;
     int SegmentUpperLimit = 0;

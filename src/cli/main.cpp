@@ -1,0 +1,188 @@
+// dovl-cli: log in, send, fetch and list records without a window, on the same data folder
+// and database files as the desktop program.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ConsoleUiPort.h"
+#include "app/AppContext.h"
+#include "app/LoginFlow.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramFolder.h"
+#include "service/ServiceClient.h"
+#include "store/CADORecordset.h"
+#include "store/Schema.h"
+
+using namespace dovl;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+
+void Usage() {
+    std::cerr <<
+        "usage: dovl-cli [--data-dir DIR] [--yes] [--verbose] COMMAND [options]\n"
+        "\n"
+        "commands:\n"
+        "  login    --account A --user U [--password-file F] [--remember]\n"
+        "           logs in (password from --password-file, else $DOVL_PASSWORD)\n"
+        "  records  --account A [--batch ID]\n"
+        "           lists the send batches of the account's local database, or one batch's numbers\n"
+        "\n"
+        "exit codes: 0 done, 1 refused or failed, 2 usage error\n";
+}
+
+struct Args {
+    std::optional<std::string> dataDir;
+    bool yes = false, verbose = false;
+    std::string command;
+    std::map<std::string, std::string> options;  // --name value
+    std::map<std::string, bool> flags;           // --name
+    std::vector<std::string> lists;              // repeated values (--to)
+};
+
+bool Parse(int argc, char** argv, Args& a) {
+    static const char* kValued[] = {"--account", "--user", "--password-file", "--batch", "--data-dir", "--text", "--file", "--at"};
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool valued = false;
+        for (const char* v : kValued) valued = valued || arg == v;
+        if (valued) {
+            if (i + 1 >= argc) return false;
+            std::string value = argv[++i];
+            if (arg == "--data-dir") a.dataDir = value;
+            else a.options[arg] = value;
+        } else if (arg == "--yes") {
+            a.yes = true;
+        } else if (arg == "--verbose") {
+            a.verbose = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            a.flags[arg] = true;
+        } else if (a.command.empty()) {
+            a.command = arg;
+        } else {
+            a.lists.push_back(arg);
+        }
+    }
+    return !a.command.empty();
+}
+
+bool ReadPassword(const Args& a, std::string& password) {
+    auto it = a.options.find("--password-file");
+    if (it != a.options.end()) {
+        if (!ReadFile(it->second, password)) {
+            std::cerr << "cannot read the password file " << it->second << "\n";
+            return false;
+        }
+        while (!password.empty() && (password.back() == '\n' || password.back() == '\r')) password.pop_back();
+        return true;
+    }
+    if (const char* env = std::getenv("DOVL_PASSWORD")) {
+        password = env;
+        return true;
+    }
+    std::cerr << "no password: give --password-file FILE or set DOVL_PASSWORD\n";
+    return false;
+}
+
+// Opens the shared connection as the desktop program does at start.
+bool Start(AppContext& ctx, UiPort& ui) {
+    std::string error;
+    if (!ctx.EnsureDatabases(&error)) {
+        std::cerr << "cannot create the database files: " << error << "\n";
+        return false;
+    }
+    return ctx.OpenAppDatabase(kOfflineDbName, ui);
+}
+
+int Login(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a, LoginResult* result = nullptr) {
+    LoginInput in;
+    in.account = a.options.count("--account") ? a.options.at("--account") : "";
+    in.user = a.options.count("--user") ? a.options.at("--user") : "";
+    in.remember = a.flags.count("--remember") > 0;
+    if (!ReadPassword(a, in.password)) return kExitUsage;
+    LoginFlow flow(ctx, client, ui);
+    LoginResult r = flow.Run(in);
+    if (result) *result = r;
+    switch (r) {
+    case LoginResult::Online:
+        std::cout << "在线登录成功 " << ctx.session.Account << "/" << ctx.session.UserName << " 余额 " << ctx.session.SMSStock << "\n";
+        return kExitOk;
+    case LoginResult::OfflineLocal:
+        std::cout << "远程登录失败: " << ui.status << "\n";
+        return kExitRefused;
+    default:
+        return kExitRefused;
+    }
+}
+
+int Records(AppContext& ctx, ConsoleUiPort& ui, const Args& a) {
+    std::string fileName;
+    std::string account = a.options.count("--account") ? a.options.at("--account") : "";
+    if (!AccountDatabaseFileName(account, fileName)) {
+        std::cerr << "give --account with a valid account\n";
+        return kExitUsage;
+    }
+    if (!ctx.OpenAppDatabase(fileName, ui)) return kExitRefused;
+    CADORecordset rs(ctx.db);
+    if (a.options.count("--batch")) {
+        int id = TextToInt(a.options.at("--batch"));
+        if (!rs.Open("SELECT 接收号码, 拆分条数, 失败条数, 发送状态, SMID, 发送时间 FROM 发送记录明细表 WHERE 发送组ID = ? ORDER BY ID", {id})) {
+            std::cerr << rs.GetErrorDescription() << "\n";
+            return kExitRefused;
+        }
+        std::cout << "接收号码\t拆分条数\t失败条数\t发送状态\tSMID\t发送时间\n";
+        for (; !rs.IsEOF(); rs.MoveNext()) {
+            for (int c = 0; c < rs.GetFieldCount(); ++c) {
+                std::string v;
+                rs.GetFieldValue(c, v, "%Y-%m-%d %H:%M");
+                std::cout << (c ? "\t" : "") << v;
+            }
+            std::cout << "\n";
+        }
+        return kExitOk;
+    }
+    if (!rs.Open("SELECT ID, 发送时间, 发送模式, 发送状态, 发送成功统计, 发送失败统计, 发送内容 FROM 发送记录表 ORDER BY ID")) {
+        std::cerr << rs.GetErrorDescription() << "\n";
+        return kExitRefused;
+    }
+    std::cout << "ID\t发送时间\t发送模式\t发送状态\t发送成功统计\t发送失败统计\t发送内容\n";
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        for (int c = 0; c < rs.GetFieldCount(); ++c) {
+            std::string v;
+            rs.GetFieldValue(c, v, "%Y-%m-%d %H:%M");
+            std::cout << (c ? "\t" : "") << v;
+        }
+        std::cout << "\n";
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args a;
+    if (!Parse(argc, argv, a)) {
+        Usage();
+        return kExitUsage;
+    }
+    std::string dir = ResolveInstallDir(a.dataDir);
+    if (dir.empty()) {
+        std::cerr << "cannot use the data folder\n";
+        return kExitUsage;
+    }
+    AppContext ctx(dir);
+    ConsoleUiPort ui(a.yes, a.verbose);
+    if (!Start(ctx, ui)) return kExitRefused;
+    ServiceClient client(dir);
+    if (a.command == "login") return Login(ctx, client, ui, a);
+    if (a.command == "records") return Records(ctx, ui, a);
+    Usage();
+    return kExitUsage;
+}

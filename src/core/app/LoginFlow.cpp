@@ -1,0 +1,393 @@
+#include "app/LoginFlow.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+
+#include "UiPort.h"
+#include "app/AppContext.h"
+#include "platform/Hash.h"
+#include "platform/IniFile.h"
+#include "platform/TextCodec.h"
+#include "service/ServiceClient.h"
+#include "service/ServiceConventions.h"
+#include "service/SysLog.h"
+#include "service/XmlReply.h"
+#include "store/CADORecordset.h"
+#include "store/Schema.h"
+
+namespace dovl {
+namespace {
+
+constexpr const char* kTrial = "试用用户";
+constexpr const char* kWhiteList = "白名单用户";
+
+std::string Trim(const std::string& s) {
+    size_t b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    size_t e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+// The text of one top-level field of a reply, wherever it stands among the fields.
+std::string Field(const std::string& reply, std::string_view name) {
+    XmlReply x(reply);
+    return x.FindChild(name) ? x.ChildText() : std::string();
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// The password hash the service and the account table know: SHA-1 of the GBK bytes.
+bool HashPassword(const std::string& password, std::string& hash) {
+    std::string gbk;
+    if (!TryUtf8ToGbk(password, gbk)) return false;
+    hash = Sha1HexUpper(gbk);
+    return true;
+}
+
+// Copies a file whole or not at all, replacing the destination.
+bool CopyReplacing(const std::string& from, const std::string& to) {
+    std::string data;
+    return ReadFile(from, data) && WriteFileAtomic(to, data, 0600);
+}
+
+}  // namespace
+
+std::string ServiceHostByAddress(const AppContext& ctx) {
+    return ctx.SetupIni().GetString(kIniSection, "ServiceHost", kDefaultServiceHost);
+}
+
+std::string ServiceHostByDomain(const AppContext& ctx) {
+    return ctx.SetupIni().GetString(kIniSection, "ServiceDomain", kDefaultServiceDomain);
+}
+
+std::string DefaultServiceHost(const AppContext& ctx) {
+    return ctx.ini.UseDomainName == 1 ? ServiceHostByDomain(ctx) : ServiceHostByAddress(ctx);
+}
+
+LoginFlow::LoginFlow(AppContext& ctx, ServiceClient& client, UiPort& ui) : m_ctx(ctx), m_client(client), m_ui(ui) {}
+
+bool LoginFlow::RememberedPassword(const std::string& account, std::string& hash) {
+    std::string fileName;
+    if (!AccountDatabaseFileName(Trim(account), fileName) || !FileExists(m_ctx.InstallDir() + fileName)) return false;
+    CADODatabase db;
+    if (!db.Open(m_ctx.ConnectionString(fileName))) return false;
+    CADORecordset rs(db);
+    if (!rs.Open("SELECT * FROM 帐号表") || rs.IsEOF()) return false;
+    int remember = 0;
+    rs.GetFieldValue("记住密码", remember);
+    if (remember == 0) return false;
+    rs.GetFieldValue("密码", hash);
+    return true;
+}
+
+void LoginFlow::CheckLocalDatabase(const std::string& account) {
+    std::string fileName;
+    if (AccountDatabaseFileName(account, fileName) && FileExists(m_ctx.InstallDir() + fileName)) {
+        CADODatabase db;
+        if (db.Open(m_ctx.ConnectionString(fileName))) EnsureFailedNumberTable(db);
+    }
+    SessionInfo& s = m_ctx.session;
+    s.SMSSvr = DefaultServiceHost(m_ctx) + "/qorv/";
+    s.CurServer = s.SMSSvr;
+}
+
+bool LoginFlow::ReadLoginReply(const std::string& reply) {
+    SessionInfo& s = m_ctx.session;
+    s.ActiveID = Field(reply, "ActiveID");
+    s.SignName = Field(reply, "SignName");
+    s.CurSign = s.SignName;
+    s.UserType = Field(reply, "UserType");
+    s.Version = Field(reply, "Version");
+    s.CurRight = TextToInt(Field(reply, "CurRight"));
+    s.RightType = TextToInt(Field(reply, "RightType"));
+    return true;
+}
+
+bool LoginFlow::ReadParaReply(const std::string& reply) {
+    SessionInfo& s = m_ctx.session;
+    s.SMSSvr = Field(reply, "SMSSvr") + "/";
+    s.SMSSvr2 = Field(reply, "SMSSvr2") + "/";
+    s.SMSStock = TextToInt(Field(reply, "SMSStock"));
+    s.UserTimeOut = Field(reply, "UserTimeOut");
+    s.SegmentUpperLimit = TextToInt(Field(reply, "SegmentUpperLimit"));
+    s.LongSMSLen = TextToInt(Field(reply, "LongSMSLen"));
+    s.ShortSMSLen = TextToInt(Field(reply, "ShortSMSLen"));
+    s.FetchSendStat = static_cast<short>(TextToInt(Field(reply, "FetchSendStat")));
+    s.RsGroupid = TextToInt(Field(reply, "RsGroupid"));
+    s.Online = true;
+    return true;
+}
+
+void LoginFlow::OnlineStart(bool withExchanges, const LoginInput& input) {
+    SessionInfo& s = m_ctx.session;
+    if (withExchanges) {
+        std::string reply;
+        m_client.Get(s.CurServer + "CheckTemplateClient.asp", "ActiveID=" + s.ActiveID, reply);
+        s.Template = Field(reply, "Template");
+    }
+    m_ui.SetLoginState("在线登录成功", true);
+    m_ui.SetStatusText("与服务器保持连接成功");
+    if (Upper(input.user) == "ADMIN" && s.UserType != kTrial)
+        m_ui.MessageBox("管理员admin的用户名称存在安全风险，请在用户管理模块中立即修改成其他名称！", "提示", MsgIcon::Information);
+    WriteSysLog(m_ctx.InstallDir(), input.account + " " + input.user + " 在线登录成功");
+    if (withExchanges && s.UserType == kWhiteList) {
+        // The white-list number update joins here when the white-list work lands.
+        m_ui.SetLoginState("在线登录成功", true);
+        m_ui.SetStatusText("与服务器保持连接成功");
+    }
+}
+
+LoginResult LoginFlow::Run(LoginInput& input) {
+    SessionInfo& s = m_ctx.session;
+    m_loginCode.clear();
+    m_created = false;
+
+    // 1. Input checks.
+    input.account = Trim(input.account);
+    input.user = Trim(input.user);
+    if (input.account.empty()) {
+        m_ui.MessageBox("登录帐号不能为空!", "提示", MsgIcon::Information);
+        return LoginResult::Refused;
+    }
+    if (input.user.empty()) {
+        m_ui.MessageBox("登录用户名不能为空,默认为[admin]!", "提示", MsgIcon::Information);
+        return LoginResult::Refused;
+    }
+    if (Utf16Length(input.password) < 6) {
+        m_ui.MessageBox("登录密码不能少于6位!", "提示", MsgIcon::Information);
+        return LoginResult::Refused;
+    }
+    std::string fileName;
+    if (!AccountDatabaseFileName(input.account, fileName)) {
+        m_ui.MessageBox("登录帐号不能包含路径字符!", "提示", MsgIcon::Information);
+        return LoginResult::Refused;
+    }
+    // 2. The urgent notice, before each attempt.
+    if (!m_ctx.Branding().Urgent_notice.empty()) m_ui.UrgentNotice(m_ctx.Branding().Urgent_notice);
+    // 3. The local table check and the main server.
+    CheckLocalDatabase(input.account);
+    // 4. The hash, unless a remembered hash is in the field.
+    if (!(input.remember && Utf16Length(input.password) == 40)) {
+        std::string hash;
+        if (!HashPassword(input.password, hash)) {
+            m_ui.MessageBox("登录密码包含无法识别的字符!", "提示", MsgIcon::Information);
+            return LoginResult::Refused;
+        }
+        input.password = hash;
+    }
+    // 5. Free text never changes the parameter list: account and user go encoded.
+    std::string params = "ProductName=QORVSMS3&UserID=" + EncodeParamValue(input.account) +
+                         "&Account=" + EncodeParamValue(input.user) + "&Password=" + EncodeParamValue(input.password) +
+                         "&UpdateTag=1";
+    m_ui.SetStatusText("系统正在登录,请稍候......");
+    s.Online = false;
+    const std::string path = m_ctx.InstallDir() + fileName;
+
+    // 7.-12. The exchanges, unless there is no route to the service.
+    if (m_client.IsInternetConnected(s.SMSSvr)) {
+        std::string reply;
+        m_client.Get(s.SMSSvr + "Login.asp", params, reply);
+        m_loginCode = Field(reply, "ErrorNum");
+        if (m_loginCode != "0") {
+            WriteSysLog(m_ctx.InstallDir(), " 登录返回数据：" + reply);
+            if (!s.SMSSvr2.empty() && s.SMSSvr2 != "/") {
+                std::string reply2;
+                m_client.Get(s.SMSSvr2 + "Login.asp", params, reply2);
+                reply = reply2;
+                std::string code2 = Field(reply2, "ErrorNum");
+                if (code2 == "0") {
+                    s.CurServer = s.SMSSvr2;
+                    m_loginCode = code2;
+                }
+            }
+        }
+        s.RightType = 0;
+        ReadLoginReply(reply);
+        if (s.UserType != kTrial) {
+            std::string vreply;
+            m_client.Get(s.CurServer + "ValidationCode.asp", "ActiveID=" + s.ActiveID, vreply);
+            if (!CheckReply(vreply, false, &s.LastErrorText, nullptr)) {
+                s.SecurityCode = Field(vreply, "ErrorNum");
+                if (s.SecurityCode == "1")
+                    m_ui.MessageBox("您的帐号可能存在安全风险，请及时修改密码。\n若多次提醒后仍未修改密码，将被限制发送功能。", "提示",
+                                    MsgIcon::Information);
+                else if (s.SecurityCode == "2")
+                    m_ui.MessageBox("因您的帐号可能存在安全风险，为保障信息安全，短信发送功能已被系统自动限制。\n请立即修改密码，重新登录后解除限制。",
+                                    "提示", MsgIcon::Information);
+            } else {
+                s.SecurityCode.clear();
+            }
+        }
+        std::string preply;
+        m_client.Get(s.CurServer + "GetPara.asp", "ActiveID=" + s.ActiveID, preply);
+        if (CheckReply(preply, false, &s.LastErrorText, nullptr)) ReadParaReply(preply);
+    }
+
+    // 13. The account database, created on the first (online) login.
+    if (!FileExists(path)) {
+        if (s.Online) {
+            std::string tmpl = m_ctx.InstallDir() + kTemplateDbName;
+            CADODatabase maker;
+            bool made = maker.CompactDatabase(CADODatabase::CompactSource(tmpl, m_ctx.DbPassword()),
+                                              CADODatabase::CompactDestination(path, m_ctx.DbPassword()), nullptr);
+            if (!made) made = CopyReplacing(tmpl, path);
+            if (!made) {
+                m_ui.MessageBox("帐号第一次登录时创建数据库失败!", "错误", MsgIcon::Error);
+                return LoginResult::NotLoggedIn;
+            }
+            m_created = true;
+            // The template lacks the run-time table.
+            CADODatabase fresh;
+            if (fresh.Open(m_ctx.ConnectionString(fileName))) EnsureFailedNumberTable(fresh);
+        } else {
+            std::string text = s.Version.empty() ? "网络连接失败,帐号第一次登录时需要连通互联网!" : "登录失败,请核实账号密码是否正确!";
+            m_ui.MessageBox(text, "提示", MsgIcon::Information);
+            m_ui.SetStatusText(text);
+            return LoginResult::NotLoggedIn;
+        }
+    }
+
+    // 14. Switch the shared connection to the account database.
+    s.DbFileName = fileName;
+    if (!m_ctx.OpenAppDatabase(fileName, m_ui)) {
+        s.Online = false;
+        return LoginResult::NotLoggedIn;
+    }
+    CADODatabase& db = m_ctx.db;
+    if (m_created &&
+        !db.Execute("INSERT INTO 帐号表 ( 密码,记住密码, 主服务器, 备份服务器,权限类型) VALUES (?,?, ?, ?,?)",
+                    {input.password, input.remember ? 1 : 0, s.SMSSvr, s.SMSSvr2, s.RightType})) {
+        m_ui.MessageBox("本地数据库操作失败!", "错误", MsgIcon::Error);
+        s.Online = false;
+        return LoginResult::NotLoggedIn;
+    }
+
+    // 15.-17. The account row.
+    CADORecordset rs(db);
+    bool opened = rs.Open("SELECT * FROM 帐号表");
+    bool hasRows = opened && !rs.IsEOF();
+    rs.Close();
+    auto copyCredentials = [&] {
+        s.Account = input.account;
+        s.UserName = input.user;
+        s.PasswordHash = input.password;
+        LoadSystemOptions(db, m_ctx.options);
+    };
+    auto writeLast = [&] {
+        m_ctx.SetupIni().WriteString(kIniSection, "LastAccunt", input.account);
+        m_ctx.SetupIni().WriteString(kIniSection, "LastUser", input.user);
+    };
+    if (!opened) return s.Online ? LoginResult::Online : LoginResult::OfflineLocal;
+    if (hasRows) {
+        copyCredentials();
+        writeLast();
+        if (s.Online)
+            db.Execute("UPDATE 帐号表 SET 记住密码 = ?, 主服务器 =?, 备份服务器=?, 密码=? WHERE 权限类型 = ?",
+                       {input.remember ? 1 : 0, s.SMSSvr, s.SMSSvr2, input.password, s.RightType});
+        else
+            db.Execute("UPDATE 帐号表 SET 记住密码 = ?, 密码=? WHERE 权限类型 = ?", {input.remember ? 1 : 0, input.password, s.RightType});
+        if (s.Online) {
+            OnlineStart(true, input);
+            return LoginResult::Online;
+        }
+        m_ui.SetLoginState("远程登录失败", false);
+        if (m_loginCode == "1002") m_ui.SetStatusText("登录被拒绝,请与管理员或本公司客服联系!");
+        else if (m_loginCode == "1000") m_ui.SetStatusText("该帐号处于登录状态,请确保没有他人在使用,或等5分钟后再重新登录!");
+        else m_ui.SetStatusText("无法连接到服务器,请检查您的网络是否连通互联网!");
+        s.SMSStock = 0;
+        return LoginResult::OfflineLocal;
+    }
+    if (s.Online) {
+        copyCredentials();
+        // An empty account table gains its row (an update alone would change nothing).
+        db.Execute("INSERT INTO 帐号表 ( 帐号, 用户, 密码,记住密码, 主服务器, 备份服务器,权限类型) VALUES (?,?,?,?,?,?,?)",
+                   {input.account, input.user, input.password, input.remember ? 1 : 0, s.SMSSvr, s.SMSSvr2, s.RightType});
+        OnlineStart(false, input);
+        writeLast();
+        return LoginResult::Online;
+    }
+    s.DbFileName = kOfflineDbName;
+    m_ctx.OpenAppDatabase(kOfflineDbName, m_ui);
+    std::string text = m_loginCode == "1000" ? "该帐号已登录,请5分钟后再试!" : "登录失败,帐号不存在或密码错误!";
+    m_ui.SetStatusText(text);
+    m_ui.MessageBox(text, "提示", MsgIcon::Information);
+    return LoginResult::NotLoggedIn;
+}
+
+std::string FetchAgentSign(AppContext& ctx, ServiceClient& client) {
+    std::string reply;
+    client.Get(ctx.session.CurServer + "GetAgentSign.asp", "ActiveID=" + ctx.session.ActiveID, reply);
+    if (!CheckReply(reply, false, &ctx.session.LastErrorText, nullptr)) return {};
+    std::string text;
+    for (int i = 1; i <= 5; ++i) {
+        text += Field(reply, "Line" + std::to_string(i));
+        if (i < 5) text += "\n";
+    }
+    return Trim(text);
+}
+
+void FetchSoftwareInfo(AppContext& ctx, ServiceClient& client, UiPort& ui) {
+    std::string reply;
+    client.Post(DefaultServiceHost(ctx) + "/qorv/SoftwareInfo.asp", "SoftwareName=" + EncodeParamValue(ctx.Branding().Ini_Name), reply);
+    if (reply.find("<Ini_Name>") == std::string::npos) {
+        ui.MessageBox("无法连接到短信服务器，请检查您的网络是否稳定，并确保防火墙设置正常！", "提示", MsgIcon::Information);
+        return;
+    }
+    BrandingInfo& b = ctx.Branding();
+    SetBrandingField(b, "Ini_Name", Field(reply, "Ini_Name"));
+    const IniFile& setup = ctx.SetupIni();
+    setup.WriteString(kIniSection, "AppExeName", "鸥讯通.exe");
+    setup.WriteString(kIniSection, "AppName", b.Ini_Name == "Qorvsoft" ? "QorvSMS.exe" : "鸥讯通.exe");
+    setup.WriteString(kIniSection, "SoftwareName", "Qorvsoft");
+    const auto& fields = BrandingFields();
+    for (size_t k = 1; k < fields.size(); ++k) SetBrandingField(b, fields[k].name, Field(reply, fields[k].name));
+}
+
+void ClearLocalData(AppContext& ctx, UiPort& ui) {
+    SessionInfo& s = ctx.session;
+    if (!s.Online) {
+        ui.MessageBox("您尚未在线登录!", "提示", MsgIcon::Information);
+        return;
+    }
+    if (!ui.Question("您是否确定要清空所有数据？", "询问")) return;
+    std::string fileName;
+    if (!AccountDatabaseFileName(s.Account, fileName) || fileName != s.DbFileName) return;
+    const std::string path = ctx.InstallDir() + fileName;
+    // The fresh copy is made first and moved over the old file only when it is whole.
+    const std::string fresh = path + ".clear";
+    std::error_code ec;
+    std::filesystem::remove(fresh, ec);
+    CADODatabase maker;
+    if (!maker.CompactDatabase(CADODatabase::CompactSource(ctx.InstallDir() + kTemplateDbName, ctx.DbPassword()),
+                               CADODatabase::CompactDestination(fresh, ctx.DbPassword()), &ui))
+        return;
+    {
+        CADODatabase db;
+        if (db.Open(CADODatabase::ConnectionString("", fresh, ctx.DbPassword()))) EnsureFailedNumberTable(db);
+    }
+    ctx.db.Close();
+    std::filesystem::rename(fresh, path, ec);
+    if (ec) {
+        std::filesystem::remove(fresh, ec);
+        ctx.OpenAppDatabase(fileName, ui);
+        ui.MessageBox("清空数据失败!", "提示", MsgIcon::Information);
+        return;
+    }
+    if (!ctx.OpenAppDatabase(fileName, ui)) return;
+    ctx.db.Execute("INSERT INTO 帐号表 ( 帐号, 密码, 用户,  记住密码, 主服务器, 备份服务器 ) VALUES (?,?,?,?, ?, ?)",
+                   {s.Account, s.PasswordHash, s.UserName, 0, s.SMSSvr, s.SMSSvr2});
+    ui.UpdateViews(kHintAddressBook);
+    ui.MessageBox("清空所有数据成功!", "提示", MsgIcon::Information);
+}
+
+}  // namespace dovl
