@@ -1,0 +1,873 @@
+#include "SimService.h"
+
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
+
+#include "ReplyXml.h"
+#include "ServiceRules.h"
+#include "platform/DateTime.h"
+#include "platform/Hash.h"
+#include "platform/IniFile.h"
+#include "platform/TextCodec.h"
+
+namespace dovl::sim {
+
+namespace {
+
+constexpr int kContentLimit = 300;
+
+PageReply Xml(const ReplyXml& r) {
+    PageReply p;
+    p.body = r.Text();
+    return p;
+}
+
+std::vector<std::string> SplitNumbers(const std::string& text) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t semi = text.find(';', pos);
+        if (semi == std::string::npos) semi = text.size();
+        if (semi > pos) out.push_back(text.substr(pos, semi - pos));
+        pos = semi + 1;
+    }
+    return out;
+}
+
+// Splits a Custom text "{a}{b}..." into its values; false when anything stands outside braces.
+bool SplitBraceGroups(const std::string& text, std::vector<std::string>& groups) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] != '{') return false;
+        size_t close = text.find('}', pos + 1);
+        if (close == std::string::npos) return false;
+        groups.push_back(text.substr(pos + 1, close - pos - 1));
+        pos = close + 1;
+    }
+    return true;
+}
+
+// Number of "{...}" placeholders of a template, and its text with them removed.
+int CountPlaceholders(const std::string& tpl, std::string* outside = nullptr) {
+    int n = 0;
+    size_t pos = 0;
+    while (pos < tpl.size()) {
+        size_t open = tpl.find('{', pos);
+        size_t close = open == std::string::npos ? std::string::npos : tpl.find('}', open + 1);
+        if (close == std::string::npos) {
+            if (outside) *outside += tpl.substr(pos);
+            break;
+        }
+        if (outside) *outside += tpl.substr(pos, open - pos);
+        ++n;
+        pos = close + 1;
+    }
+    return n;
+}
+
+// Replaces the placeholders of a template, in text order, by the given values ("{z}:" becomes
+// value + ":", "{zf}" becomes the value, a column placeholder the column's value).
+std::string ExpandTemplate(const std::string& tpl, const std::vector<std::string>& groups, size_t first) {
+    std::string out;
+    size_t pos = 0, k = first;
+    while (pos < tpl.size()) {
+        size_t open = tpl.find('{', pos);
+        size_t close = open == std::string::npos ? std::string::npos : tpl.find('}', open + 1);
+        if (close == std::string::npos) {
+            out += tpl.substr(pos);
+            break;
+        }
+        out += tpl.substr(pos, open - pos);
+        if (k < groups.size()) out += groups[k];
+        ++k;
+        pos = close + 1;
+    }
+    return out;
+}
+
+std::string Trim(std::string s) {
+    auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && ws(s.back())) s.pop_back();
+    size_t i = 0;
+    while (i < s.size() && ws(s[i])) ++i;
+    return s.substr(i);
+}
+
+ControlReply BadRequest(const std::string& why) {
+    ControlReply r;
+    r.status = 400;
+    r.body["error"] = why;
+    return r;
+}
+
+}  // namespace
+
+SimService::SimService(std::string statePath) : m_statePath(std::move(statePath)) {
+    m_pages = {
+        {"Login.asp", {&SimService::Login, false}},
+        {"GetPara.asp", {&SimService::GetPara, true}},
+        {"ValidationCode.asp", {&SimService::ValidationCode, true}},
+        {"GetAgentSign.asp", {&SimService::GetAgentSign, true}},
+        {"CheckTemplateClient.asp", {&SimService::CheckTemplateClient, true}},
+        {"SoftwareInfo.asp", {&SimService::SoftwareInfo, false}},
+        {"ADToolBarPage.asp", {&SimService::AdToolBarPage, false}},
+        {"UpdateFileList.asp", {&SimService::UpdateFileList, false}},
+        {"HeartBeat.asp", {&SimService::HeartBeat, true}},
+        {"GetSMSStock.asp", {&SimService::GetSmsStock, true}},
+        {"Logoff.asp", {&SimService::Logoff, true}},
+        {"TmContentKG.asp", {&SimService::TmContentKg, true}},
+        {"FetchSMS.asp", {&SimService::FetchSms, true}},
+        {"FetchSendStat.asp", {&SimService::FetchSendStat, true}},
+        {"MessSMSQuery.asp", {&SimService::MessSmsQuery, true}},
+        {"CustomSMSQuery.asp", {&SimService::CustomSmsQuery, true}},
+        {"SendMessSMS.asp", {&SimService::SendMessSms, true}},
+        {"SendCustomSMS.asp", {&SimService::SendCustomSms, true}},
+        {"GetSMSWaitID.asp", {&SimService::GetSmsWaitId, true}},
+        {"TimingSMS.asp", {&SimService::TimingSms, false}},  // refuses with its own SerialNumber
+        {"SendSMS.asp", {&SimService::SendSms, true}},
+    };
+}
+
+// ---------------------------------------------------------------------------------------------
+// State, clock, persistence
+
+bool SimService::Open(std::string* error) {
+    std::lock_guard lock(m_mutex);
+    struct stat st {};
+    if (::stat(m_statePath.c_str(), &st) != 0) {
+        m_state = SimState{};
+        SeedDemo();
+        m_dirty = true;
+    } else {
+        std::string text;
+        if (!ReadFile(m_statePath, text)) {
+            if (error) *error = "cannot read " + m_statePath;
+            return false;
+        }
+        std::string why;
+        auto j = Json::Parse(text, &why);
+        if (!j || !m_state.FromJson(*j, &why)) {
+            if (error) *error = m_statePath + ": " + why;
+            return false;
+        }
+    }
+    ClockChanged();
+    return true;
+}
+
+void SimService::SetOwnAddress(std::string hostPort) {
+    std::lock_guard lock(m_mutex);
+    m_ownAddress = std::move(hostPort);
+}
+
+bool SimService::Save() {
+    std::lock_guard saveLock(m_saveMutex);
+    std::string text;
+    {
+        std::lock_guard lock(m_mutex);
+        m_dirty = false;
+        text = m_state.ToJson().Dump();
+    }
+    bool ok = WriteFileAtomic(m_statePath, text, 0600);
+    if (!ok) m_dirty = true;
+    return ok;
+}
+
+bool SimService::SaveIfDirty() { return m_dirty ? Save() : true; }
+
+long long SimService::NowT() const { return static_cast<long long>(std::time(nullptr)) + m_clockOffset; }
+
+std::string SimService::NowText() const { return DateTime::FromTimeT(static_cast<std::time_t>(NowT())).ToString(); }
+
+std::string SimService::NewActiveId() {
+    unsigned char buf[16];
+    if (RAND_bytes(buf, sizeof buf) != 1) {
+        // RAND_bytes does not fail on a working system; fall back to a time-seeded hash.
+        std::string seed = std::to_string(std::time(nullptr)) + std::to_string(m_state.sessions.size());
+        return Sha1HexUpper(seed).substr(0, 32);
+    }
+    static const char* hex = "0123456789ABCDEF";
+    std::string id;
+    for (unsigned char b : buf) {
+        id += hex[b >> 4];
+        id += hex[b & 15];
+    }
+    return id;
+}
+
+void SimService::SeedBranding() {
+    auto& b = m_state.branding;
+    b["Ini_Name"] = "Qorvsoft";
+    b["Login_Intro1"] = "使用说明：";
+    b["Login_Intro2"] = "1、请使用服务商提供的帐号、用户名和密码登录。";
+    b["Login_Intro3"] = "2、郑重声明：本系统拒绝发送任何形式的非法短信和号码段垃圾短信。";
+    b["Help_WebSite"] = "http://{server}/qorv/ADToolBarPage.asp?topic=web";
+    b["Help_Email"] = "mailto:support@localhost";
+    b["Software_Name"] = "http://{server}/qorv/ADToolBarPage.asp?topic=whitelist";
+    b["Software_Title"] = "鸥讯通";
+    b["Software_Ver"] = "7.0";  // equal to the client's CurVersion: no update is started
+    b["Software_Copyright"] = "版权所有 鸥讯通演示服务";
+    b["Software_Phone"] = "客服热线：400-000-0000";
+    b["Online_BuyGuide"] = "http://{server}/qorv/ADToolBarPage.asp?topic=buy";
+    b["Online_Purchase"] = "http://{server}/qorv/ADToolBarPage.asp?topic=purchase";
+    b["Online_Example"] = "http://{server}/qorv/ADToolBarPage.asp?topic=example";
+    b["Online_FAQ"] = "http://{server}/qorv/ADToolBarPage.asp?topic=faq";
+    b["Online_ContactUs"] = "http://{server}/qorv/ADToolBarPage.asp?topic=contact";
+    b["Online_QQ_Page"] = "http://{server}/qorv/ADToolBarPage.asp?topic=im";
+    b["TrilSMS"] = "【鸥讯通】这是一条测试短信，收到请勿回复。";
+    b["TrilSMSKG"] = "1";
+    b["RemoveLTPhone"] = "130131132145155156185186";
+    b["RemoveDXhone"] = "133153180181189";
+    b["RemoveYDPhone"] = "134135136137138139147150151152157158159182183184187188";
+    b["Urgent_notice"] = "";
+}
+
+void SimService::SeedDemo() {
+    SeedBranding();
+    auto user = [](const char* name, const char* password, int rightType, int curRight, long long balance) {
+        SimUser u;
+        u.name = name;
+        u.passwordHash = Sha1HexUpper(Utf8ToGbk(password));
+        u.rightType = rightType;
+        u.curRight = curRight;
+        u.balance = balance;
+        return u;
+    };
+    SimAccount demo;
+    demo.id = "demo001";
+    demo.signName = "【演示】";
+    demo.agentLines = {"欢迎使用鸥讯通演示服务", "本服务为本机模拟", "", "", ""};
+    demo.users["admin"] = user("admin", "admin123", 1, 4, 100000);
+    demo.users["zhang01"] = user("zhang01", "zhang123", 0, 2, 500);
+    m_state.accounts[demo.id] = demo;
+
+    SimAccount trial;
+    trial.id = "trial01";
+    trial.userType = "试用用户";
+    trial.signName = "【试用】";
+    trial.userTimeOut = "2027-12-31";
+    trial.users["admin"] = user("admin", "trial123", 1, 4, 20);
+    m_state.accounts[trial.id] = trial;
+
+    SimAccount white;
+    white.id = "white01";
+    white.userType = "白名单用户";
+    white.signName = "【白名单】";
+    white.rsGroupId = 1;
+    white.whiteList = {"13800138000", "13900139000", "13700137088"};
+    white.users["admin"] = user("admin", "white123", 1, 4, 1000);
+    m_state.accounts[white.id] = white;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Page dispatch
+
+bool SimService::HasPage(const std::string& page) const { return m_pages.count(page) != 0; }
+
+std::string SimService::TopName(const std::string& page) {
+    auto dot = page.find('.');
+    return page.substr(0, dot);
+}
+
+PageReply SimService::Error(const PageContext& c, const std::string& code) {
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", code);
+    return Xml(r);
+}
+
+std::string SimService::Authenticate(PageContext& c) {
+    const std::string* id = c.params.Find("ActiveID");
+    if (!id) return "9004";
+    auto it = m_state.sessions.find(*id);
+    if (it == m_state.sessions.end()) return "1001";
+    SimSession& s = it->second;
+    if (NowT() - s.lastSeen > m_state.config.sessionTimeoutSeconds) {
+        m_state.sessions.erase(it);
+        return "1001";
+    }
+    auto acc = m_state.accounts.find(s.account);
+    if (acc == m_state.accounts.end()) return "1001";
+    auto user = acc->second.users.find(s.user);
+    if (user == acc->second.users.end() || !user->second.enabled) return "1001";
+    s.lastSeen = NowT();
+    c.session = &s;
+    c.account = &acc->second;
+    c.user = &user->second;
+    return "";
+}
+
+PageReply SimService::HandlePage(const std::string& page, const std::string& verb, const std::string& raw,
+                                 Json& decoded) {
+    auto entry = m_pages.find(page);
+    if (entry == m_pages.end()) return PageReply{404, "not found", "text/plain"};
+    PageContext c;
+    c.page = page;
+    c.verb = verb;
+    std::string why;
+    bool ok = DecodeFormText(raw, c.params, &why);
+    decoded = Json();
+    if (ok) {
+        decoded = Json::MakeArray();
+        for (const auto& [n, v] : c.params.pairs) decoded.Push(Json(Json::Array{n, v}));
+    }
+    std::lock_guard lock(m_mutex);
+    m_dirty = true;
+    if (!ok) {
+        if (page == "TimingSMS.asp") {
+            ReplyXml r(TopName(page));
+            r.Field("ErrorNum", "9004").Field("SerialNumber", "-1001");
+            return Xml(r);
+        }
+        if (page == "ADToolBarPage.asp" || page == "UpdateFileList.asp" || page == "SoftwareInfo.asp") {
+            c.params.pairs.clear();  // the branding and update-list pages answer even so
+        } else {
+            return Error(c, "9004");
+        }
+    }
+    if (entry->second.needsSession) {
+        std::string code = Authenticate(c);
+        if (!code.empty()) return Error(c, code);
+    }
+    return (this->*entry->second.handler)(c);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Login and session start
+
+PageReply SimService::Login(PageContext& c) {
+    const std::string* acc = c.params.Find("UserID");
+    const std::string* userName = c.params.Find("Account");
+    const std::string* hash = c.params.Find("Password");
+    if (!acc || !userName || !hash) return Error(c, "9004");
+    auto a = m_state.accounts.find(*acc);
+    if (a == m_state.accounts.end()) return Error(c, "1002");
+    auto u = a->second.users.find(*userName);
+    if (u == a->second.users.end() || !u->second.enabled || u->second.passwordHash != *hash) return Error(c, "1002");
+
+    long long now = NowT();
+    for (auto it = m_state.sessions.begin(); it != m_state.sessions.end();) {
+        if (now - it->second.lastSeen > m_state.config.sessionTimeoutSeconds) it = m_state.sessions.erase(it);
+        else ++it;
+    }
+    if (m_state.config.rejectConcurrentLogin) {
+        for (const auto& [id, s] : m_state.sessions)
+            if (s.account == *acc && s.user == *userName) return Error(c, "1000");
+    }
+    SimSession s{NewActiveId(), *acc, *userName, now};
+    m_state.sessions[s.activeId] = s;
+    const SimAccount& account = a->second;
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0")
+        .Field("ActiveID", s.activeId)
+        .Field("SignName", account.signName)
+        .Field("UserType", account.userType)
+        .Field("Version", account.version)
+        .Field("CurRight", u->second.curRight)
+        .Field("RightType", u->second.rightType);
+    return Xml(r);
+}
+
+PageReply SimService::GetPara(PageContext& c) {
+    const SimAccount& a = *c.account;
+    std::string own = m_ownAddress + "/qorv";  // the client appends "/"
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0")
+        .Field("SegmentUpperLimit", a.segmentUpperLimit)
+        .Field("LongSMSLen", a.longSmsLen)
+        .Field("ShortSMSLen", a.shortSmsLen)
+        .Field("FetchSendStat", a.fetchSendStat)
+        .Field("SMSSvr", own)
+        .Field("SMSSvr2", m_state.config.smsSvr2.empty() ? own : m_state.config.smsSvr2)
+        .Field("SMSStock", c.user->balance)
+        .Field("UserTimeOut", a.userTimeOut)
+        .Field("RsGroupid", a.rsGroupId);
+    return Xml(r);
+}
+
+PageReply SimService::ValidationCode(PageContext& c) {
+    return Error(c, std::to_string(c.account->validationCode));
+}
+
+PageReply SimService::GetAgentSign(PageContext& c) {
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0");
+    for (size_t i = 0; i < 5; ++i)
+        r.Field("Line" + std::to_string(i + 1), i < c.account->agentLines.size() ? c.account->agentLines[i] : "");
+    return Xml(r);
+}
+
+PageReply SimService::CheckTemplateClient(PageContext& c) {
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").Field("Template", c.account->templateText);
+    return Xml(r);
+}
+
+PageReply SimService::SoftwareInfo(PageContext& c) {
+    const std::string* name = c.params.Find("SoftwareName");
+    if (!name || name->empty()) return Error(c, "5001");
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0");
+    for (const std::string& field : BrandingFieldNames()) {
+        std::string v = m_state.branding.count(field) ? m_state.branding.at(field) : "";
+        for (size_t p; (p = v.find("{server}")) != std::string::npos;) v.replace(p, 8, m_ownAddress);
+        r.Field(field, v);
+    }
+    return Xml(r);
+}
+
+PageReply SimService::AdToolBarPage(PageContext&) {
+    PageReply p;
+    p.contentType = "text/html; charset=gb2312";
+    p.body =
+        "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+        "<title>岚拓公告</title></head><body style=\"margin:0;font-size:12px\">"
+        "<marquee scrollamount=\"3\">欢迎使用鸥讯通演示服务：本页由本机模拟服务提供。</marquee>"
+        "</body></html>";
+    return p;
+}
+
+PageReply SimService::UpdateFileList(PageContext& c) {
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").BeginList("rsFile").EndList();
+    return Xml(r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keep-alive, balance, log-off
+
+PageReply SimService::HeartBeat(PageContext& c) { return Error(c, "0"); }
+
+PageReply SimService::GetSmsStock(PageContext& c) {
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").Field("Stock", c.user->balance);
+    return Xml(r);
+}
+
+PageReply SimService::Logoff(PageContext& c) {
+    m_state.sessions.erase(c.session->activeId);
+    return Error(c, "0");
+}
+
+PageReply SimService::TmContentKg(PageContext& c) {
+    const std::string* v = c.params.Find("Endbled");
+    if (!v) return Error(c, "9004");
+    c.account->whiteListSwitch = TextToInt(*v);
+    return Error(c, "0");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Incoming replies and delivery reports
+
+PageReply SimService::FetchSms(PageContext& c) {
+    auto& q = c.account->replies;
+    if (q.empty()) return Error(c, "3001");
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").BeginList("rsSMS");
+    for (int n = 0; n < m_state.config.replyBatch && !q.empty(); ++n) {
+        const ReplyItem& m = q.front();
+        r.Item("MsgItem", {{"Phone", m.phone}, {"RecDate", m.recDate}, {"RecTime", m.recTime}, {"PostFixNum", m.postFixNum}},
+               m.content);
+        q.pop_front();
+    }
+    r.EndList();
+    return Xml(r);
+}
+
+PageReply SimService::FetchSendStat(PageContext& c) {
+    auto& q = c.account->reports;
+    if (q.empty()) return Error(c, "3002");
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").BeginList("rsResult");
+    for (int n = 0; n < m_state.config.reportBatch && !q.empty(); ++n) {
+        const ReportItem& m = q.front();
+        r.Item("ResultItem", {{"JobID", m.jobId}, {"Stat", m.stat}}, m.phone);
+        q.pop_front();
+    }
+    r.EndList();
+    return Xml(r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Approval and submission
+
+std::string SimService::CheckContent(const std::string& content, bool custom, const std::string* date,
+                                     const std::string* time, std::string& sendAt) {
+    if (content.empty()) return "9004";
+    // A personalised template is measured without its placeholders; each expanded message is
+    // checked again when the numbers come in.
+    std::string measured = content;
+    if (custom) {
+        measured.clear();
+        CountPlaceholders(content, &measured);
+    }
+    if (Utf16Length(measured) > static_cast<size_t>(kContentLimit)) return "9003";
+    for (const std::string& w : m_state.config.forbiddenWords)
+        if (!w.empty() && content.find(w) != std::string::npos) return "2004";
+    sendAt.clear();
+    std::string d = date ? Trim(*date) : "", t = time ? Trim(*time) : "";
+    if (!d.empty() || !t.empty()) {
+        auto when = (d.empty() || t.empty()) ? std::nullopt : ParseDateTime(d + " " + t);
+        if (!when || when->ToString() < NowText()) return "9002";
+        sendAt = when->ToString();
+    }
+    return "";
+}
+
+PageReply SimService::ContentRefused(const PageContext& c, const std::string& code) {
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", code);
+    if (code == "9002") r.Field("SvrTime", NowText());  // the service's clock, for the client's message
+    return Xml(r);
+}
+
+PageReply SimService::Approve(PageContext& c, bool custom) {
+    const std::string* content = c.params.Find("Content");
+    const std::string* type = c.params.Find("SMSType");
+    if (!content || !type || (*type != "1" && *type != "2")) return Error(c, "9004");
+    std::string sendAt;
+    std::string refused = CheckContent(*content, custom, c.params.Find("SendDate"), c.params.Find("SendTime"), sendAt);
+    if (!refused.empty()) return ContentRefused(c, refused);
+    SimJob job{std::to_string(m_state.nextJobId++), c.account->id, c.user->name, *content, TextToInt(*type), custom, sendAt};
+    m_state.jobs[job.id] = job;
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").Field("JobID", job.id);
+    return Xml(r);
+}
+
+PageReply SimService::MessSmsQuery(PageContext& c) { return Approve(c, false); }
+PageReply SimService::CustomSmsQuery(PageContext& c) { return Approve(c, true); }
+
+int SimService::PartLength(const SimAccount& acc, const std::string& phone) const {
+    return !phone.empty() && phone[0] == '0' ? acc.shortSmsLen : acc.longSmsLen;
+}
+
+PageReply SimService::Submit(PageContext& c, bool custom) {
+    const std::string* jobId = c.params.Find("JobID");
+    const std::string* phones = c.params.Find("Phones");
+    const std::string* customText = c.params.Find("Custom");
+    if (!jobId || !phones || (custom && !customText)) return Error(c, "9004");
+    auto jit = m_state.jobs.find(*jobId);
+    if (jit == m_state.jobs.end() || jit->second.account != c.account->id || jit->second.custom != custom)
+        return Error(c, "9001");
+    const SimJob job = jit->second;
+    std::vector<std::string> numbers = SplitNumbers(*phones);
+    if (numbers.empty() || numbers.size() > static_cast<size_t>(m_state.config.maxNumbersPerRequest))
+        return Error(c, "9004");
+
+    std::vector<std::string> groups;
+    size_t perNumber = 0;
+    if (custom) {
+        perNumber = static_cast<size_t>(CountPlaceholders(job.content));
+        if (!SplitBraceGroups(*customText, groups) || groups.size() != perNumber * numbers.size())
+            return Error(c, "2007");
+    }
+
+    std::vector<Recipient> accepted;
+    std::vector<std::string> refused;
+    long long total = 0;
+    const char wantFirst = job.smsType == 2 ? '0' : '1';
+    // The number-segment rule: a request may not hold SegmentUpperLimit or more numbers that
+    // share their first seven digits; the ones beyond are refused.
+    const int segmentLimit = std::max(2, c.account->segmentUpperLimit);
+    std::map<std::string, int> segments;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const std::string& n = numbers[i];
+        std::string text = custom ? ExpandTemplate(job.content, groups, i * perNumber) : job.content;
+        size_t len = Utf16Length(text);
+        if (!IsValidPhoneNumber(n) || n[0] != wantFirst || len > static_cast<size_t>(kContentLimit) ||
+            ++segments[n.substr(0, 7)] >= segmentLimit) {
+            refused.push_back(n);
+            continue;
+        }
+        int parts = std::max(1, CountParts(len, PartLength(*c.account, n)));
+        total += parts;
+        accepted.push_back({n, job.id, parts});
+    }
+    if (total > c.user->balance) return Error(c, "2002");
+    c.user->balance -= total;
+    if (custom)
+        for (auto& r : accepted) r.smid = "P" + std::to_string(m_state.nextJobId++);
+
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", refused.empty() ? "0" : "2003").Field("PhonesSend", static_cast<long long>(accepted.size()));
+    std::string err;
+    for (size_t i = 0; i < refused.size(); ++i) err += (i ? ";" : "") + refused[i];
+    r.Field("ErrPhones", err);
+    if (custom) {
+        r.BeginList("rsJobID");
+        for (const auto& a : accepted) r.Item("JobIDItem", {{"Phone", a.phone}, {"JobID", a.smid}});
+        r.EndList();
+    }
+    DeliverOrQueue(*c.account, job, c.user->name, std::move(accepted));
+    return Xml(r);
+}
+
+PageReply SimService::SendMessSms(PageContext& c) { return Submit(c, false); }
+PageReply SimService::SendCustomSms(PageContext& c) { return Submit(c, true); }
+
+PageReply SimService::SendSms(PageContext& c) {
+    const std::string* phone = c.params.Find("Phone");
+    const std::string* content = c.params.Find("Content");
+    const std::string* type = c.params.Find("SMSType");
+    if (!phone || !content || !type || (*type != "1" && *type != "2")) return Error(c, "9004");
+    std::string sendAt;
+    std::string refused = CheckContent(*content, false, c.params.Find("SendDate"), c.params.Find("SendTime"), sendAt);
+    if (!refused.empty()) return ContentRefused(c, refused);
+    if (!IsValidPhoneNumber(*phone) || (*phone)[0] != (*type == "2" ? '0' : '1')) {
+        ReplyXml r(TopName(c.page));
+        r.Field("ErrorNum", "2003").Field("ErrPhones", *phone);
+        return Xml(r);
+    }
+    int parts = std::max(1, CountParts(Utf16Length(*content), PartLength(*c.account, *phone)));
+    if (parts > c.user->balance) return Error(c, "2002");
+    c.user->balance -= parts;
+    SimJob job{std::to_string(m_state.nextJobId++), c.account->id, c.user->name, *content, TextToInt(*type), false, sendAt};
+    m_state.jobs[job.id] = job;
+    DeliverOrQueue(*c.account, job, c.user->name, {{*phone, job.id, parts}});
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").Field("JobID", job.id);
+    return Xml(r);
+}
+
+PageReply SimService::GetSmsWaitId(PageContext& c) {
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").Field("SerialNumber", ++c.account->waitSerial);
+    return Xml(r);
+}
+
+PageReply SimService::TimingSms(PageContext& c) {
+    auto refuse = [&](const char* code) {
+        ReplyXml r(TopName(c.page));
+        r.Field("ErrorNum", code).Field("SerialNumber", "-1001");
+        return Xml(r);
+    };
+    std::string code = Authenticate(c);
+    if (!code.empty()) return refuse(code.c_str());
+    const std::string* smss = c.params.Find("SMSs");
+    const std::string* date = c.params.Find("SendTime");  // this page takes the date as SendTime
+    const std::string* time = c.params.Find("SendDate");  // and the time as SendDate
+    const std::string* content = c.params.Find("Content");
+    const std::string* begin = c.params.Find("SerialNumberBegin");
+    const std::string* end = c.params.Find("SerialNumberEnd");
+    if (!smss || !date || !time || !content || !begin || !end) return refuse("9004");
+    long long b = TextToInt(*begin), e = TextToInt(*end);
+    if (b < 1 || e < b || e > c.account->waitSerial) return refuse("9004");
+    auto when = ParseDateTime(Trim(*date) + " " + Trim(*time));
+    if (!when || when->ToString() < NowText()) return refuse("9002");
+    std::vector<PendingBatch*> range;
+    for (auto& batch : m_state.batches)
+        if (batch.account == c.account->id && batch.serial >= b && batch.serial < e) range.push_back(&batch);
+    if (range.empty()) return refuse("3003");
+    TimingTask t{std::to_string(m_state.nextTaskId++), c.account->id, b, e, when->ToString(), *content,
+                 TextToInt(*smss)};
+    for (PendingBatch* batch : range) batch->runAt = t.runAt;
+    m_state.timing[t.serialNumber] = t;
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").Field("SerialNumber", t.serialNumber);
+    return Xml(r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delivery
+
+void SimService::DeliverOrQueue(SimAccount& acc, const SimJob& job, const std::string& user, std::vector<Recipient> rs) {
+    if (rs.empty()) return;
+    if (!job.sendAt.empty() && job.sendAt > NowText()) {
+        PendingBatch b;
+        b.id = m_state.nextBatchId++;
+        b.account = acc.id;
+        b.user = user;
+        b.jobId = job.id;
+        b.serial = acc.waitSerial;
+        b.runAt = job.sendAt;
+        b.recipients = std::move(rs);
+        m_state.batches.push_back(std::move(b));
+        return;
+    }
+    Deliver(acc, rs);
+}
+
+std::string SimService::Outcome(const SimAccount& acc, const std::string& phone, const std::string& smid, int part) {
+    auto q = m_state.queuedOutcomes.find(phone);
+    if (q != m_state.queuedOutcomes.end() && !q->second.empty()) {
+        std::string stat = q->second.front();
+        q->second.pop_front();
+        if (q->second.empty()) m_state.queuedOutcomes.erase(q);
+        return stat;
+    }
+    for (const FailRule& r : m_state.config.failRules)
+        if (EndsWith(phone, r.suffix)) return r.stat;
+    if (acc.userType == "白名单用户" && !acc.whiteList.count(phone)) return "NOWHITE";
+    if (m_state.config.failureShare > 0) {
+        std::string key = smid + "|" + phone + "|" + std::to_string(part);
+        double x = static_cast<double>(StableHash(key, m_state.config.seed) % 1000000) / 1e6;
+        if (x < m_state.config.failureShare) return "EXPIRED";
+    }
+    return "0";
+}
+
+void SimService::Deliver(SimAccount& acc, const std::vector<Recipient>& rs) {
+    std::string now = NowText();
+    for (const Recipient& r : rs) {
+        for (int p = 1; p <= r.parts; ++p) acc.reports.push_back({r.phone, r.smid + PartCharacter(p), Outcome(acc, r.phone, r.smid, p)});
+        for (const AutoReply& a : m_state.config.autoReplies) {
+            if (EndsWith(r.phone, a.suffix)) {
+                QueueReply(acc, r.phone, a.content, now, "0");
+                break;
+            }
+        }
+    }
+}
+
+void SimService::QueueReply(SimAccount& acc, const std::string& phone, const std::string& content,
+                            const std::string& when, const std::string& postFixNum) {
+    acc.replies.push_back({phone, content, when.substr(0, 10), when, postFixNum});
+    // A recipient's yes or no also decides whether a white-list account may reach it.
+    std::string word;
+    for (char ch : content)
+        if (ch != ' ' && ch != '\r' && ch != '\n') word += ch;
+    if (word == "是" || word == "y" || word == "Y") acc.whiteList.insert(phone);
+    else if (word == "否" || word == "n" || word == "N") acc.whiteList.erase(phone);
+}
+
+int SimService::RunDueLocked() {
+    std::string now = NowText();
+    int ran = 0;
+    std::vector<PendingBatch> keep;
+    for (auto& b : m_state.batches) {
+        auto acc = m_state.accounts.find(b.account);
+        if (b.runAt > now && acc != m_state.accounts.end()) {
+            keep.push_back(std::move(b));
+            continue;
+        }
+        if (acc != m_state.accounts.end()) Deliver(acc->second, b.recipients);
+        ++ran;
+    }
+    m_state.batches = std::move(keep);
+    if (ran) m_dirty = true;
+    return ran;
+}
+
+int SimService::RunDueBatches() {
+    std::lock_guard lock(m_mutex);
+    return RunDueLocked();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Control operations
+
+ControlReply SimService::HandleControl(const std::string& method, const std::string& path, const std::string& body) {
+    Json in = Json::MakeObject();
+    if (method == "POST" && !body.empty()) {
+        std::string why;
+        auto parsed = Json::Parse(body, &why);
+        if (!parsed || !parsed->IsObject()) return BadRequest("body is not a JSON object: " + why);
+        in = *parsed;
+    }
+    std::lock_guard lock(m_mutex);
+    ControlReply out;
+    out.body = Json::MakeObject();
+    auto findAccount = [&](const std::string& id) -> SimAccount* {
+        auto it = m_state.accounts.find(id);
+        return it == m_state.accounts.end() ? nullptr : &it->second;
+    };
+
+    if (method == "POST" && path == "/control/reset") {
+        m_state = SimState{};
+        if (in["demo"].AsBool(true)) SeedDemo();
+        else SeedBranding();
+        ClockChanged();
+        m_dirty = true;
+        out.body["ok"] = true;
+        return out;
+    }
+    if (method == "GET" && path == "/control/state") {
+        out.body = m_state.ToJson();
+        return out;
+    }
+    if (method == "POST" && path == "/control/account") {
+        std::string id = in["id"].AsString();
+        if (id.empty()) return BadRequest("id missing");
+        SimAccount& a = m_state.accounts[id];
+        AccountFromJson(in, a);
+        a.id = id;
+        m_dirty = true;
+        out.body = AccountToJson(a);
+        return out;
+    }
+    if (method == "GET" && path.rfind("/control/account/", 0) == 0) {
+        SimAccount* a = findAccount(path.substr(17));
+        if (!a) return ControlReply{404, Json(Json::Object{{"error", Json("no such account")}})};
+        out.body = AccountToJson(*a);
+        return out;
+    }
+    if (method == "POST" && path == "/control/balance") {
+        SimAccount* a = findAccount(in["account"].AsString());
+        if (!a || !a->users.count(in["user"].AsString()) || !in["balance"].IsNumber())
+            return BadRequest("account, user and balance required");
+        a->users[in["user"].AsString()].balance = in["balance"].AsInt();
+        m_dirty = true;
+        out.body["balance"] = in["balance"].AsInt();
+        return out;
+    }
+    if (method == "POST" && path == "/control/replies") {
+        SimAccount* a = findAccount(in["account"].AsString());
+        if (!a || in["phone"].AsString().empty()) return BadRequest("account and phone required");
+        std::string when = in["time"].IsString() ? in["time"].AsString() : NowText();
+        QueueReply(*a, in["phone"].AsString(), in["content"].AsString(), when, in["postFixNum"].AsString("0"));
+        m_dirty = true;
+        out.body["queued"] = static_cast<long long>(a->replies.size());
+        return out;
+    }
+    if (method == "POST" && path == "/control/outcomes") {
+        std::string phone = in["phone"].AsString();
+        if (phone.empty() || !in["stats"].IsArray()) return BadRequest("phone and stats required");
+        for (const Json& s : in["stats"].Items()) m_state.queuedOutcomes[phone].push_back(s.AsString());
+        m_dirty = true;
+        out.body["queued"] = static_cast<long long>(m_state.queuedOutcomes[phone].size());
+        return out;
+    }
+    if (path == "/control/config") {
+        if (method == "POST") {
+            ConfigFromJson(in, m_state.config);
+            ClockChanged();
+            m_dirty = true;
+        }
+        out.body = ConfigToJson(m_state.config);
+        return out;
+    }
+    if (method == "POST" && path == "/control/branding") {
+        for (const auto& [k, v] : in.Members())
+            if (v.IsString()) m_state.branding[k] = v.AsString();
+        m_dirty = true;
+        out.body["ok"] = true;
+        return out;
+    }
+    if (path == "/control/clock") {
+        if (method == "POST") {
+            if (in["offsetSeconds"].IsNumber()) m_state.config.clockOffsetSeconds = in["offsetSeconds"].AsInt();
+            if (in["advanceSeconds"].IsNumber()) m_state.config.clockOffsetSeconds += in["advanceSeconds"].AsInt();
+            if (in["now"].IsString()) {
+                auto t = ParseDateTime(in["now"].AsString());
+                if (!t) return BadRequest("now is not a date");
+                m_state.config.clockOffsetSeconds = static_cast<long long>(t->ToTimeT()) - std::time(nullptr);
+            }
+            ClockChanged();
+            m_dirty = true;
+        }
+        out.body["now"] = NowText();
+        out.body["offsetSeconds"] = m_state.config.clockOffsetSeconds;
+        return out;
+    }
+    if (method == "POST" && path == "/control/tick") {
+        out.body["ran"] = RunDueLocked();
+        return out;
+    }
+    return ControlReply{404, Json(Json::Object{{"error", Json("unknown control operation")}})};
+}
+
+}  // namespace dovl::sim
