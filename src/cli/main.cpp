@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CliCommon.h"
 #include "ConsoleUiPort.h"
 #include "app/AppContext.h"
 #include "app/LoginFlow.h"
@@ -18,12 +19,12 @@
 #include "store/Schema.h"
 
 using namespace dovl;
+using dovl::cli::Args;
+using dovl::cli::kExitOk;
+using dovl::cli::kExitRefused;
+using dovl::cli::kExitUsage;
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitRefused = 1;
-constexpr int kExitUsage = 2;
 
 void Usage() {
     std::cerr <<
@@ -37,15 +38,6 @@ void Usage() {
         "\n"
         "exit codes: 0 done, 1 refused or failed, 2 usage error\n";
 }
-
-struct Args {
-    std::optional<std::string> dataDir;
-    bool yes = false, verbose = false;
-    std::string command;
-    std::map<std::string, std::string> options;  // --name value
-    std::map<std::string, bool> flags;           // --name
-    std::vector<std::string> lists;              // repeated values (--to)
-};
 
 bool Parse(int argc, char** argv, Args& a) {
     static const char* kValued[] = {"--account", "--user", "--password-file", "--batch", "--data-dir", "--text", "--file", "--at"};
@@ -73,7 +65,9 @@ bool Parse(int argc, char** argv, Args& a) {
     return !a.command.empty();
 }
 
-bool ReadPassword(const Args& a, std::string& password) {
+}  // namespace
+
+bool dovl::cli::ReadPassword(const Args& a, std::string& password) {
     auto it = a.options.find("--password-file");
     if (it != a.options.end()) {
         if (!ReadFile(it->second, password)) {
@@ -91,6 +85,8 @@ bool ReadPassword(const Args& a, std::string& password) {
     return false;
 }
 
+namespace {
+
 // Opens the shared connection as the desktop program does at start.
 bool Start(AppContext& ctx, UiPort& ui) {
     std::string error;
@@ -101,7 +97,9 @@ bool Start(AppContext& ctx, UiPort& ui) {
     return ctx.OpenAppDatabase(kOfflineDbName, ui);
 }
 
-int Login(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a, LoginResult* result = nullptr) {
+}  // namespace
+
+int dovl::cli::RunLogin(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a, LoginResult* result) {
     LoginInput in;
     in.account = a.options.count("--account") ? a.options.at("--account") : "";
     in.user = a.options.count("--user") ? a.options.at("--user") : "";
@@ -121,6 +119,8 @@ int Login(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args&
         return kExitRefused;
     }
 }
+
+namespace {
 
 int Records(AppContext& ctx, ConsoleUiPort& ui, const Args& a) {
     std::string fileName;
@@ -181,8 +181,10 @@ int main(int argc, char** argv) {
     ConsoleUiPort ui(a.yes, a.verbose);
     if (!Start(ctx, ui)) return kExitRefused;
     ServiceClient client(dir);
-    if (a.command == "login") return Login(ctx, client, ui, a);
+    if (a.command == "login") return cli::RunLogin(ctx, client, ui, a);
     if (a.command == "records") return Records(ctx, ui, a);
+    if (a.command == "send") return cli::RunSend(ctx, client, ui, a);
+    if (a.command == "fetch") return cli::RunFetch(ctx, client, ui, a);
     Usage();
     return kExitUsage;
 }

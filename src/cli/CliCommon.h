@@ -1,0 +1,45 @@
+#pragma once
+// What the commands of dovl-cli share: the parsed arguments, the exit codes, the login that
+// every service command runs first.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/LoginFlow.h"
+
+namespace dovl {
+
+class AppContext;
+class ServiceClient;
+class ConsoleUiPort;
+
+namespace cli {
+
+constexpr int kExitOk = 0;
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+
+struct Args {
+    std::optional<std::string> dataDir;
+    bool yes = false, verbose = false;
+    std::string command;
+    std::map<std::string, std::string> options;  // --name value
+    std::map<std::string, bool> flags;           // --name
+    std::vector<std::string> lists;              // repeated values (--to)
+};
+
+
+// The password from --password-file, else $DOVL_PASSWORD; never echoed.
+bool ReadPassword(const Args& a, std::string& password);
+
+// Logs in with --account, --user and the password; prints the outcome. kExitOk when online.
+int RunLogin(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a, LoginResult* result = nullptr);
+
+// dovl-cli send: logs in, then sends (SendCommand.cpp).
+int RunSend(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a);
+// dovl-cli fetch: logs in, fetches replies and reports, folds them, prints what changed (FetchCommand.cpp).
+int RunFetch(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a);
+
+}  // namespace cli
+}  // namespace dovl
