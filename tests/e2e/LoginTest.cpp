@@ -1,0 +1,140 @@
+// The login against the service stand-in: online, offline with local data, refusals, the first
+// login's database, remembered passwords.
+#include <filesystem>
+
+#include "ClientFixture.h"
+#include "platform/Hash.h"
+#include "store/CADORecordset.h"
+
+using namespace dovl;
+using namespace dovl::test;
+using dovl::sim::Json;
+
+namespace {
+
+int JournalCount(dovl::sim::test::SimProcess& sim, const std::string& page) {
+    Json j = sim.Control("GET", "/control/journal");
+    int n = 0;
+    for (const Json& e : j["entries"].Items())
+        if (e["page"].AsString() == page) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(ClientTest, OnlineFirstLoginCreatesAccountDatabase) {
+    ASSERT_EQ(LoginAdmin(), LoginResult::Online);
+    const SessionInfo& s = ctx->session;
+    EXPECT_TRUE(s.Online);
+    EXPECT_FALSE(s.ActiveID.empty());
+    EXPECT_EQ(s.SMSStock, 100000);
+    EXPECT_EQ(s.RightType, 1);
+    EXPECT_EQ(s.SMSSvr, "127.0.0.1:" + std::to_string(sim.Port()) + "/qorv/");
+    EXPECT_EQ(s.DbFileName, "demo001.mdb");
+    EXPECT_EQ(s.PasswordHash, Sha1HexUpper("admin123"));
+    EXPECT_TRUE(std::filesystem::exists(tmp.File("demo001.mdb")));
+    EXPECT_EQ(ctx->db.FilePath(), tmp.File("demo001.mdb"));
+    // The account row, the last-login keys, the state texts; the failed-number table exists.
+    CADORecordset rs(ctx->db);
+    ASSERT_TRUE(rs.Open("SELECT * FROM 帐号表"));
+    ASSERT_EQ(rs.GetRecordCount(), 1);
+    EXPECT_EQ(rs.GetFieldText("密码"), Sha1HexUpper("admin123"));
+    EXPECT_TRUE(rs.Open("SELECT * FROM 失败号码表"));
+    EXPECT_EQ(ctx->SetupIni().GetString("section", "LastAccunt"), "demo001");
+    EXPECT_EQ(ctx->SetupIni().GetString("section", "LastUser"), "admin");
+    ASSERT_FALSE(ui.loginStates.empty());
+    EXPECT_EQ(ui.loginStates.back(), std::make_pair(std::string("在线登录成功"), true));
+    EXPECT_EQ(ui.statusTexts.back(), "与服务器保持连接成功");
+    // The admin-name warning for a non-trial account.
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"管理员admin的用户名称存在安全风险，请在用户管理模块中立即修改成其他名称！"});
+    // The password went out hashed; the clear text never crossed the wire.
+    EXPECT_EQ(JournalCount(sim, "Login.asp"), 1);
+    Json j = sim.Control("GET", "/control/journal");
+    for (const Json& e : j["entries"].Items()) EXPECT_EQ(e["rawText"].AsString().find("admin123"), std::string::npos);
+}
+
+TEST_F(ClientTest, InputRefusalsBeforeAnyRequest) {
+    struct Case { const char* account; const char* user; const char* password; const char* message; } cases[] = {
+        {"", "admin", "admin123", "登录帐号不能为空!"},
+        {"demo001", "  ", "admin123", "登录用户名不能为空,默认为[admin]!"},
+        {"demo001", "admin", "12345", "登录密码不能少于6位!"},
+        {"../x", "admin", "admin123", "登录帐号不能包含路径字符!"},
+    };
+    for (const auto& c : cases) {
+        ui.boxes.clear();
+        EXPECT_EQ(Login(c.account, c.user, c.password), LoginResult::Refused) << c.message;
+        EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{c.message});
+    }
+    EXPECT_EQ(JournalCount(sim, "Login.asp"), 0);
+}
+
+TEST_F(ClientTest, RefusedFirstLoginLeavesNoDatabase) {
+    EXPECT_EQ(Login("demo001", "admin", "wrong-password"), LoginResult::NotLoggedIn);
+    EXPECT_FALSE(std::filesystem::exists(tmp.File("demo001.mdb")));
+    EXPECT_FALSE(ctx->session.Online);
+    ASSERT_FALSE(ui.boxes.empty());
+    // The refusal carries no version, so the first-login network text is shown, as specified.
+    EXPECT_EQ(ui.boxes.back().text, "网络连接失败,帐号第一次登录时需要连通互联网!");
+}
+
+TEST_F(ClientTest, NoNetworkFirstLoginLeavesNoDatabase) {
+    sim.Stop();
+    EXPECT_EQ(LoginAdmin(), LoginResult::NotLoggedIn);
+    EXPECT_FALSE(std::filesystem::exists(tmp.File("demo001.mdb")));
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"网络连接失败,帐号第一次登录时需要连通互联网!"});
+}
+
+TEST_F(ClientTest, RefusedLoginWithLocalDataContinuesOffline) {
+    ASSERT_EQ(LoginAdmin(), LoginResult::Online);
+    // The simulator still holds the first session: a second login of the same user is 1000.
+    ui = RecordingUi{};
+    EXPECT_EQ(LoginAdmin(), LoginResult::OfflineLocal);
+    EXPECT_FALSE(ctx->session.Online);
+    EXPECT_EQ(ctx->session.SMSStock, 0);
+    EXPECT_EQ(ui.loginStates.back(), std::make_pair(std::string("远程登录失败"), false));
+    EXPECT_EQ(ui.statusTexts.back(), "该帐号处于登录状态,请确保没有他人在使用,或等5分钟后再重新登录!");
+    EXPECT_EQ(ctx->db.FilePath(), tmp.File("demo001.mdb"));
+    // A wrong password against existing local data: code 1002's text.
+    ui = RecordingUi{};
+    EXPECT_EQ(Login("demo001", "admin", "wrong-password"), LoginResult::OfflineLocal);
+    EXPECT_EQ(ui.statusTexts.back(), "登录被拒绝,请与管理员或本公司客服联系!");
+}
+
+TEST_F(ClientTest, RememberedHashIsSentUnchanged) {
+    ASSERT_EQ(Login("demo001", "admin", "admin123", true), LoginResult::Online);
+    LoginFlow flow(*ctx, *client, ui);
+    std::string hash;
+    ASSERT_TRUE(flow.RememberedPassword("demo001", hash));
+    EXPECT_EQ(hash, Sha1HexUpper("admin123"));
+    sim.Control("POST", "/control/config", *Json::Parse(R"({"rejectConcurrentLogin":false})"));
+    EXPECT_EQ(Login("demo001", "admin", hash, true), LoginResult::Online);
+    // Without the box the same 40 characters are hashed again and refused.
+    EXPECT_EQ(Login("demo001", "admin", hash, false), LoginResult::OfflineLocal);
+    // Not remembered: nothing to put back.
+    EXPECT_EQ(Login("demo001", "admin", "admin123", false), LoginResult::Online);
+    EXPECT_FALSE(flow.RememberedPassword("demo001", hash));
+}
+
+TEST_F(ClientTest, MissingFailedNumberTableIsCreatedBeforeAnyRequest) {
+    ASSERT_EQ(LoginAdmin(), LoginResult::Online);
+    ASSERT_TRUE(ctx->db.Execute("DROP TABLE 失败号码表"));
+    ctx->OpenAppDatabase(kOfflineDbName, ui);
+    sim.Stop();  // no service at all
+    LoginFlow flow(*ctx, *client, ui);
+    flow.CheckLocalDatabase("demo001");
+    CADODatabase db;
+    ASSERT_TRUE(db.Open(ctx->ConnectionString("demo001.mdb")));
+    CADORecordset rs(db);
+    EXPECT_TRUE(rs.Open("SELECT * FROM 失败号码表"));
+}
+
+TEST_F(ClientTest, SoftwareInfoRefreshesBranding) {
+    FetchSoftwareInfo(*ctx, *client, ui);
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(ctx->SetupIni().GetString("section", "SoftwareName"), "Qorvsoft");
+    EXPECT_EQ(ctx->SetupIni().GetString("section", "AppExeName"), "鸥讯通.exe");
+    EXPECT_FALSE(ctx->Branding().Ini_Name.empty());
+    sim.Stop();
+    FetchSoftwareInfo(*ctx, *client, ui);
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"无法连接到短信服务器，请检查您的网络是否稳定，并确保防火墙设置正常！"});
+}
