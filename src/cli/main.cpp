@@ -122,37 +122,15 @@ int dovl::cli::RunLogin(AppContext& ctx, ServiceClient& client, ConsoleUiPort& u
 
 namespace {
 
-int Records(AppContext& ctx, ConsoleUiPort& ui, const Args& a) {
-    std::string fileName;
-    std::string account = a.options.count("--account") ? a.options.at("--account") : "";
-    if (!AccountDatabaseFileName(account, fileName)) {
-        std::cerr << "give --account with a valid account\n";
-        return kExitUsage;
-    }
-    if (!ctx.OpenAppDatabase(fileName, ui)) return kExitRefused;
-    CADORecordset rs(ctx.db);
-    if (a.options.count("--batch")) {
-        int id = TextToInt(a.options.at("--batch"));
-        if (!rs.Open("SELECT 接收号码, 拆分条数, 失败条数, 发送状态, SMID, 发送时间 FROM 发送记录明细表 WHERE 发送组ID = ? ORDER BY ID", {id})) {
-            std::cerr << rs.GetErrorDescription() << "\n";
-            return kExitRefused;
-        }
-        std::cout << "接收号码\t拆分条数\t失败条数\t发送状态\tSMID\t发送时间\n";
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-            for (int c = 0; c < rs.GetFieldCount(); ++c) {
-                std::string v;
-                rs.GetFieldValue(c, v, "%Y-%m-%d %H:%M");
-                std::cout << (c ? "\t" : "") << v;
-            }
-            std::cout << "\n";
-        }
-        return kExitOk;
-    }
-    if (!rs.Open("SELECT ID, 发送时间, 发送模式, 发送状态, 发送成功统计, 发送失败统计, 发送内容 FROM 发送记录表 ORDER BY ID")) {
+// Prints a query's column names and rows, tab-separated, times to the minute.
+int PrintQuery(CADODatabase& db, const std::string& sql, const std::vector<SqlParam>& params) {
+    CADORecordset rs(db);
+    if (!rs.Open(sql, params)) {
         std::cerr << rs.GetErrorDescription() << "\n";
         return kExitRefused;
     }
-    std::cout << "ID\t发送时间\t发送模式\t发送状态\t发送成功统计\t发送失败统计\t发送内容\n";
+    for (int c = 0; c < rs.GetFieldCount(); ++c) std::cout << (c ? "\t" : "") << rs.GetFieldName(c);
+    std::cout << "\n";
     for (; !rs.IsEOF(); rs.MoveNext()) {
         for (int c = 0; c < rs.GetFieldCount(); ++c) {
             std::string v;
@@ -162,6 +140,21 @@ int Records(AppContext& ctx, ConsoleUiPort& ui, const Args& a) {
         std::cout << "\n";
     }
     return kExitOk;
+}
+
+int Records(AppContext& ctx, ConsoleUiPort& ui, const Args& a) {
+    std::string fileName;
+    std::string account = a.options.count("--account") ? a.options.at("--account") : "";
+    if (!AccountDatabaseFileName(account, fileName)) {
+        std::cerr << "give --account with a valid account\n";
+        return kExitUsage;
+    }
+    if (!ctx.OpenAppDatabase(fileName, ui)) return kExitRefused;
+    if (a.options.count("--batch"))
+        return PrintQuery(ctx.db,
+                          "SELECT 接收号码, 拆分条数, 失败条数, 发送状态, SMID, 发送时间 FROM 发送记录明细表 WHERE 发送组ID = ? ORDER BY ID",
+                          {TextToInt(a.options.at("--batch"))});
+    return PrintQuery(ctx.db, "SELECT ID, 发送时间, 发送模式, 发送状态, 发送成功统计, 发送失败统计, 发送内容 FROM 发送记录表 ORDER BY ID", {});
 }
 
 }  // namespace
