@@ -1,0 +1,431 @@
+#include "TestMainFrame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QtTest>
+
+#include "CLoginView.h"
+#include "CNavigationBar.h"
+#include "CNewReplyPopup.h"
+#include "CPlaceholderView.h"
+#include "CommandIds.h"
+#include "GuiFixture.h"
+
+namespace dovl {
+
+namespace {
+using Kind = QtUiPort::Kind;
+}
+
+void TestMainFrame::commandChecks_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<int>("rightType");
+    QTest::addColumn<QString>("message");  // empty: no message, the dialog opens
+    QTest::addColumn<int>("queryMode");
+
+    const QString notAdmin = QStringLiteral("您不是管理员用户，不能做用户管理操作!");
+    const QString offline = QStringLiteral("您尚未在线登录!");
+    const QString notAdminQuery = QStringLiteral("您不是管理员用户，不能做充值记录查询!");
+    QTest::newRow("130 non-admin") << int(kCmdUserManage) << true << 0 << notAdmin << 0;
+    QTest::newRow("帐户管理 non-admin offline") << int(kCmdMenuUserManage) << false << 2 << notAdmin << 0;
+    QTest::newRow("130 admin") << int(kCmdUserManage) << false << 1 << QString() << 0;
+    QTest::newRow("32880 offline non-admin: offline first") << int(kCmdPurchaseQuery) << false << 0 << offline << 0;
+    QTest::newRow("32880 offline admin") << int(kCmdPurchaseQuery) << false << 1 << offline << 0;
+    QTest::newRow("32880 online non-admin") << int(kCmdPurchaseQuery) << true << 0 << notAdminQuery << 0;
+    QTest::newRow("32880 online admin") << int(kCmdPurchaseQuery) << true << 1 << QString() << 1;
+    QTest::newRow("32915 offline non-admin") << int(kCmdPurchaseQuery2) << false << 0 << offline << 0;
+    QTest::newRow("32915 online admin") << int(kCmdPurchaseQuery2) << true << 1 << QString() << 2;
+}
+
+void TestMainFrame::commandChecks() {
+    QFETCH(int, command);
+    QFETCH(bool, online);
+    QFETCH(int, rightType);
+    QFETCH(QString, message);
+    QFETCH(int, queryMode);
+
+    GuiFixture fx;
+    CMainFrame& frame = fx.Frame();
+    int opened = 0;
+    // The dialogs belong to later work; a stand-in records that the frame let the command through.
+    for (int id : {int(kCmdUserManage), int(kCmdPurchaseQuery), int(kCmdPurchaseQuery2)})
+        frame.RegisterCommand(id, [&opened] { ++opened; });
+    fx.Ctx().session.Online = online;
+    fx.Ctx().session.RightType = rightType;
+
+    frame.ExecuteCommand(command);
+
+    if (message.isEmpty()) {
+        QVERIFY(fx.shown.empty());
+        QCOMPARE(opened, 1);
+        QCOMPARE(frame.QueryMode(), queryMode);
+    } else {
+        QCOMPARE(fx.shown.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(fx.shown[0].text), message);
+        QCOMPARE(fx.shown[0].caption, std::string("提示"));
+        QVERIFY(fx.shown[0].icon == MsgIcon::Information);
+        QCOMPARE(opened, 0);
+    }
+}
+
+void TestMainFrame::loginWhileOnlineKeepsView() {
+    GuiFixture fx;
+    CMainFrame& frame = fx.Frame();
+    QCOMPARE(frame.CurrentView(), ViewKind::Login);
+    QVERIFY(frame.LoginView() != nullptr);
+
+    frame.SetViewFactory(ViewKind::Records, [](QWidget* parent) { return new QLabel(QStringLiteral("records"), parent); });
+    frame.ShowRecordsLayout();
+    QWidget* records = frame.WorkingView();
+    fx.Ctx().session.Online = true;
+    frame.ExecuteCommand(kCmdMenuLogin);  // the menu's Ctrl+L forwards to 129
+    QCOMPARE(fx.Texts(), std::vector<std::string>{"系统已经登录"});
+    QCOMPARE(fx.shown[0].caption, std::string("提示"));
+    QCOMPARE(frame.CurrentView(), ViewKind::Records);
+    QCOMPARE(frame.WorkingView(), records);
+
+    // Offline, the same command brings the login view back.
+    fx.Ctx().session.Online = false;
+    frame.ExecuteCommand(kCmdLogin);
+    QCOMPARE(fx.shown.size(), size_t(1));
+    QCOMPARE(frame.CurrentView(), ViewKind::Login);
+    QVERIFY(frame.LoginView() != nullptr);
+}
+
+void TestMainFrame::laterWorkStaysDisabledUntilInstalled() {
+    GuiFixture fx;
+    CMainFrame& frame = fx.Frame();
+    // Commands whose dialogs are later screens are greyed out, in the menu and the tool bar.
+    for (int id : {int(kCmdUserManage), int(kCmdMenuUserManage), int(kCmdSettings), int(kCmdMenuSettings),
+                   int(kCmdBackupLocal), int(kCmdBackupServer), int(kCmdChangePassword), int(kCmdHistory)})
+        QVERIFY2(!frame.IsCommandEnabled(id), qPrintable(QString::number(id)));
+    for (int id : {int(kCmdLogin), int(kCmdMenuLogin), int(kCmdClearData), int(kCmdAbout), int(kCmdExit), int(kCmdUpgrade)})
+        QVERIFY2(frame.IsCommandEnabled(id), qPrintable(QString::number(id)));
+    QVERIFY(!frame.Navigation()->IsItemEnabled(ViewKind::Contacts));
+
+    frame.RegisterCommand(kCmdSettings, [] {});
+    QVERIFY(frame.IsCommandEnabled(kCmdSettings));
+    QVERIFY(frame.IsCommandEnabled(kCmdMenuSettings));
+    frame.SetViewFactory(ViewKind::Contacts, [](QWidget* p) { return new QLabel(p); });
+    QVERIFY(frame.Navigation()->IsItemEnabled(ViewKind::Contacts));
+
+    // A layout without its screen shows a page that names the screen as not available.
+    frame.ShowRemindersLayout();
+    auto* placeholder = qobject_cast<CPlaceholderView*>(frame.WorkingView());
+    QVERIFY(placeholder != nullptr);
+    QCOMPARE(placeholder->ScreenName(), QStringLiteral("短信提醒"));
+}
+
+void TestMainFrame::newSuffixRule() {
+    GuiFixture fx;
+    CMainFrame& frame = fx.Frame();
+    CNavigationBar* nav = frame.Navigation();
+    frame.SetViewFactory(ViewKind::Records, [](QWidget* p) { return new QLabel(p); });
+
+    nav->MarkNew(ViewKind::Records);
+    nav->MarkNew(ViewKind::Records);  // marking twice adds the suffix once
+    QCOMPARE(nav->ItemText(ViewKind::Records), QStringLiteral("短信记录(new)"));
+    QCOMPARE(nav->ItemText(ViewKind::Contacts), QStringLiteral("名片管理"));
+
+    QVERIFY(nav->ChooseItem(ViewKind::Records));
+    QCOMPARE(nav->ItemText(ViewKind::Records), QStringLiteral("短信记录"));
+    QCOMPARE(frame.CurrentView(), ViewKind::Records);
+
+    // An item whose screen is missing cannot be chosen; its suffix stays.
+    nav->MarkNew(ViewKind::Talk);
+    QVERIFY(!nav->ChooseItem(ViewKind::Talk));
+    QCOMPARE(nav->ItemText(ViewKind::Talk), QStringLiteral("短信互动(new)"));
+    QCOMPARE(frame.CurrentView(), ViewKind::Records);
+}
+
+void TestMainFrame::minimiseToTray_data() {
+    QTest::addColumn<QString>("setupNotify");     // NOTIFYICON in setup.ini
+    QTest::addColumn<QString>("setupNewNotify");  // in setupNew.ini ("" = missing)
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<bool>("hidden");
+    QTest::newRow("NOTIFYICON 1") << "0" << "1" << true << true;
+    QTest::newRow("NOTIFYICON 0") << "1" << "0" << true << false;
+    QTest::newRow("only setup.ini says 1") << "1" << "" << true << false;
+    QTest::newRow("1 but no tray on this desktop") << "0" << "1" << false << false;
+}
+
+void TestMainFrame::minimiseToTray() {
+    QFETCH(QString, setupNotify);
+    QFETCH(QString, setupNewNotify);
+    QFETCH(bool, tray);
+    QFETCH(bool, hidden);
+
+    GuiFixture::IniLines setupNew;
+    if (!setupNewNotify.isEmpty()) setupNew.emplace_back("NOTIFYICON", setupNewNotify.toStdString());
+    else setupNew.emplace_back("YuName", "0");
+    GuiFixture fx({{"NOTIFYICON", setupNotify.toStdString()}}, setupNew);
+    FrameOptions options = GuiFixture::Quiet();
+    options.trayAvailable = tray;
+    CMainFrame& frame = fx.Frame(options);
+    QCOMPARE(frame.HasTrayIcon(), tray);
+    frame.show();
+    QVERIFY(frame.isVisible());
+
+    frame.showMinimized();
+    QCoreApplication::processEvents();  // the hide is posted
+    QCOMPARE(frame.isVisible(), !hidden);
+
+    // "打开鸥讯通" brings the window back, not minimised.
+    frame.ExecuteCommand(kCmdRestoreWindow);
+    QVERIFY(frame.isVisible());
+    QVERIFY(!frame.isMinimized());
+    if (!tray) return;
+    QCOMPARE(frame.TrayIcon()->toolTip(), QStringLiteral("鸥讯通"));
+
+    // "退出鸥讯通" from the tray ends the program even while the window is hidden, after the
+    // exit sequence.
+    frame.showMinimized();
+    QCoreApplication::processEvents();
+    int exitSequences = 0;
+    frame.Hooks().exitSequence = [&] { ++exitSequences; };
+    QSignalSpy closed(&frame, &CMainFrame::closed);
+    QAction* quit = nullptr;
+    for (QAction* a : frame.TrayIcon()->contextMenu()->actions())
+        if (a->text() == QStringLiteral("退出鸥讯通")) quit = a;
+    QVERIFY(quit);
+    quit->trigger();
+    QCOMPARE(exitSequences, 1);
+    QCOMPARE(closed.count(), 1);
+}
+
+void TestMainFrame::setLoginStateRemovesProgressPane() {
+    GuiFixture fx;
+    CMainFrame& frame = fx.Frame();
+    QCOMPARE(frame.LoginStateText(), QStringLiteral("未登录"));
+    QVERIFY(!frame.OnlineIconShown());
+
+    fx.Ui().ProgressStart(10);
+    fx.Ui().ProgressSet(4);
+    QVERIFY(frame.ProgressPane() != nullptr);
+    QCOMPARE(frame.ProgressPane()->value(), 4);
+    fx.Ui().SetStatusText("正在发送");
+
+    fx.Ui().SetLoginState("在线登录成功", true);
+    QVERIFY(frame.ProgressPane() == nullptr);
+    QCOMPARE(frame.LoginStateText(), QStringLiteral("在线登录成功"));
+    QVERIFY(frame.OnlineIconShown());
+    QCOMPARE(frame.StatusText(), QStringLiteral("正在发送"));  // the message pane is not touched
+
+    fx.Ui().SetLoginState("远程登录失败", false);  // no progress pane: nothing to remove
+    QVERIFY(!frame.OnlineIconShown());
+}
+
+void TestMainFrame::keepAliveFailureRule() {
+    GuiFixture fx;
+    CMainFrame& frame = fx.Frame();
+    std::deque<bool> replies = {false, true, false, false, false};
+    int calls = 0;
+    frame.Hooks().keepAlive = [&] {
+        ++calls;
+        const bool ok = replies.front();
+        replies.pop_front();
+        return ok;
+    };
+    fx.Ctx().session.Online = true;
+    fx.Ui().SetLoginState("在线登录成功", true);
+
+    frame.OnTimer(CMainFrame::kTimerKeepAlive);  // one failure: only the message pane changes
+    QCOMPARE(frame.HeartbeatFailures(), 1);
+    QVERIFY(fx.Ctx().session.Online);
+    QCOMPARE(frame.LoginStateText(), QStringLiteral("在线登录成功"));
+    QCOMPARE(frame.StatusText(), QStringLiteral("正在检测与服务器的连接......"));
+
+    frame.OnTimer(CMainFrame::kTimerKeepAlive);  // a success resets the count
+    QCOMPARE(frame.HeartbeatFailures(), 0);
+    QCOMPARE(frame.StatusText(), QStringLiteral("与服务器保持连接成功"));
+
+    frame.OnTimer(CMainFrame::kTimerKeepAlive);
+    QVERIFY(fx.Ctx().session.Online);
+    QVERIFY(fx.Texts(Kind::Balloon).empty());
+    frame.OnTimer(CMainFrame::kTimerKeepAlive);  // the second in a row: offline
+    QVERIFY(!fx.Ctx().session.Online);
+    QCOMPARE(frame.LoginStateText(), QStringLiteral("远程登录失败"));
+    QVERIFY(!frame.OnlineIconShown());
+    QCOMPARE(frame.StatusText(), QStringLiteral("尚未连接到短信服务器"));
+    QCOMPARE(fx.Texts(Kind::Balloon), std::vector<std::string>{"与短信服务器连接失败，请重新登录!"});
+    QCOMPARE(fx.shown.back().caption, std::string("鸥讯通"));
+    QVERIFY(fx.shown.back().icon == MsgIcon::Error);
+
+    // Offline: no exchange, only the message.
+    fx.Ui().SetStatusText("");
+    frame.OnTimer(CMainFrame::kTimerKeepAlive);
+    QCOMPARE(calls, 4);
+    QCOMPARE(frame.StatusText(), QStringLiteral("尚未连接到短信服务器"));
+    QCOMPARE(fx.Texts(Kind::Balloon).size(), size_t(1));
+}
+
+void TestMainFrame::ticksAreSkippedWhileBusy() {
+    GuiFixture fx;
+    CMainFrame& frame = fx.Frame();
+    fx.Ctx().session.Online = true;
+    int followUps = 0, fetches = 0;
+    frame.Hooks().reportFollowUp = [&] { ++followUps; };
+    // A reply fetch that asks a question; while the question is open, ticks arrive.
+    frame.Hooks().fetchReplies = [&] {
+        ++fetches;
+        fx.Ui().Question("继续吗？", "询问");
+        if (fetches == 1) frame.OnTimer(CMainFrame::kTimerReplies);  // nested in a tick: skipped
+    };
+    fx.whileShowing = [&] { frame.OnTimer(CMainFrame::kTimerFollowUp); };
+
+    frame.OnTimer(CMainFrame::kTimerReplies);
+    QCOMPARE(fetches, 1);
+    QCOMPARE(followUps, 0);
+
+    // A message box opened outside any tick also holds the ticks back.
+    fx.Ui().MessageBox("提示文字", "提示", MsgIcon::Information);
+    QCOMPARE(followUps, 0);
+
+    // Nothing running: the tick does its work (the follow-up runs even offline).
+    fx.whileShowing = nullptr;
+    fx.Ctx().session.Online = false;
+    frame.OnTimer(CMainFrame::kTimerFollowUp);
+    QCOMPARE(followUps, 1);
+}
+
+void TestMainFrame::timerRulesForOnlineWork() {
+    GuiFixture fx;
+    FrameOptions options = GuiFixture::Quiet();
+    options.startTimers = true;
+    CMainFrame& frame = fx.Frame(options);
+    const std::pair<int, int> periods[] = {{1, 130000}, {2, 70000}, {3, 240000}, {5, 60000}, {6, 5000}, {7, 3000}};
+    for (const auto& [id, ms] : periods) {
+        QCOMPARE(frame.TimerPeriod(id), ms);
+        QVERIFY(frame.TimerActive(id));
+    }
+    frame.RearmTimer(CMainFrame::kTimerReports, 90000);
+    QCOMPARE(frame.TimerPeriod(CMainFrame::kTimerReports), 90000);
+
+    int replies = 0, sweeps = 0, reports = 0, abnormal = 0;
+    frame.Hooks().fetchReplies = [&] { ++replies; };
+    frame.Hooks().statusSweep = [&] { ++sweeps; };
+    frame.Hooks().fetchReports = [&] { ++reports; };
+    frame.Hooks().abnormalCheck = [&] { ++abnormal; };
+    auto tickAll = [&] {
+        for (int id : {2, 3, 5, 7}) frame.OnTimer(id);
+    };
+    tickAll();  // offline: none of the online work
+    QCOMPARE(replies + sweeps + reports + abnormal, 0);
+    fx.Ctx().session.Online = true;
+    tickAll();  // online, RsGroupid 0: all but the abnormal-number check
+    QCOMPARE(replies + sweeps + reports, 3);
+    QCOMPARE(abnormal, 0);
+    fx.Ctx().session.RsGroupid = 5;
+    frame.OnTimer(CMainFrame::kTimerAbnormal);
+    QCOMPARE(abnormal, 1);
+}
+
+void TestMainFrame::popupItemOpensConversation() {
+    GuiFixture fx;
+    CMainFrame& frame = fx.Frame();
+    std::string selected;
+    frame.Hooks().selectTalkSender = [&](const std::string& s) { selected = s; };
+    CNewReplyPopup* popup = frame.NewReplyPopup();
+    popup->SetContent(QStringLiteral("新回复"), {QStringLiteral("13800138000"), QStringLiteral("<b>好的</b>"), QString()},
+                      {{CNewReplyPopup::kItemTalk, QStringLiteral("查看互动")}}, QStringLiteral("13800138000"));
+    popup->Popup(&frame);
+    QVERIFY(popup->isVisible());
+    QCOMPARE(popup->Lines().at(1), QStringLiteral("<b>好的</b>"));
+
+    // The conversation layout puts the conversation list above the card list.
+    frame.SetSidePaneFactories([](QWidget* p) { return new QLabel(QStringLiteral("folders"), p); },
+                               [](QWidget* p) { return new QLabel(QStringLiteral("cards"), p); },
+                               [](QWidget* p) { return new QLabel(QStringLiteral("talks"), p); });
+    popup->ChooseItem(CNewReplyPopup::kItemTalk);
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(frame.CurrentView(), ViewKind::Talk);
+    QCOMPARE(selected, std::string("13800138000"));
+    auto sideTexts = [&] {
+        QStringList out;
+        QSplitter* side = frame.SidePanes();
+        for (int i = 0; i < side->count(); ++i)
+            if (auto* l = qobject_cast<QLabel*>(side->widget(i))) out << l->text();
+        return out;
+    };
+    QCOMPARE(sideTexts(), (QStringList{QStringLiteral("talks"), QStringLiteral("cards")}));
+    frame.ShowSendLayout();
+    QCOMPARE(sideTexts(), (QStringList{QStringLiteral("folders"), QStringLiteral("cards")}));
+}
+
+void TestMainFrame::linkCommandsRefuseNonWebLinks() {
+    GuiFixture fx;
+    // The service supplies these texts; only web and mail links become commands.
+    fx.Ctx().Branding().Help_WebSite = "file:///etc/passwd";
+    fx.Ctx().Branding().Help_Email = "mailto:service@example.com";
+    fx.Ctx().Branding().Software_Name = "鸥讯通";
+    CMainFrame& frame = fx.Frame();
+    QVERIFY(!frame.IsCommandEnabled(kCmdWebSite));
+    QVERIFY(frame.IsCommandEnabled(kCmdMail));
+    QVERIFY(!frame.IsCommandEnabled(kCmdWhiteListSystem));
+}
+
+void TestMainFrame::aboutBoxShowsBrandingAndHoldsTicks() {
+    GuiFixture fx;
+    fx.Ctx().Branding().Software_Copyright = "测试公司 版权所有";
+    fx.Ctx().Branding().Software_Phone = "客服热线：010-12345678";
+    fx.Ctx().Branding().Software_Ver = "另一个版本 9.9";  // the box shows its own constant
+    CMainFrame& frame = fx.Frame();
+    int followUps = 0;
+    frame.Hooks().reportFollowUp = [&] { ++followUps; };
+
+    QString title;
+    QStringList texts, buttons;
+    QTimer::singleShot(0, &frame, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        title = box->windowTitle();
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) texts << label->text();
+        for (QPushButton* b : box->findChildren<QPushButton*>()) buttons << b->text();
+        frame.OnTimer(CMainFrame::kTimerFollowUp);  // the box is modal: the tick waits
+        box->close();
+    });
+    frame.ExecuteCommand(kCmdAbout);
+
+    QCOMPARE(title, QStringLiteral("关于鸥讯通"));
+    QCOMPARE(texts, (QStringList{QStringLiteral("鸥讯通 版本 7.0"), QStringLiteral("测试公司 版权所有"),
+                                 QStringLiteral("客服热线：010-12345678")}));
+    QCOMPARE(buttons, QStringList{QStringLiteral("确定")});
+    QCOMPARE(followUps, 0);
+    frame.OnTimer(CMainFrame::kTimerFollowUp);
+    QCOMPARE(followUps, 1);
+}
+
+void TestMainFrame::noticeWindowsOfThePort() {
+    // The port without scripted hooks: the real windows.
+    QtUiPort port;
+    QString text, button;
+    int depth = 0;
+    QTimer::singleShot(0, &port, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        depth = port.ModalDepth();
+        for (QLabel* l : box->findChildren<QLabel*>()) text += l->text();
+        for (QPushButton* b : box->findChildren<QPushButton*>()) button += b->text();
+        box->close();
+    });
+    port.UrgentNotice("今晚系统维护");
+    QCOMPARE(text, QStringLiteral("今晚系统维护"));
+    QCOMPARE(button, QStringLiteral("我知道了！"));
+    QCOMPARE(depth, 1);
+    QCOMPARE(port.ModalDepth(), 0);
+
+    // The timed notice closes itself when its time is up.
+    port.TimedNotice("鸥讯通，有新版本，正在更新，请稍后！", "提示", 0);
+    QCOMPARE(port.ModalDepth(), 0);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+}  // namespace dovl

@@ -1,0 +1,20 @@
+// Runs every widget test class; the exit code counts the failed ones.
+#include <QApplication>
+#include <QtTest>
+
+#include "TestLoginView.h"
+#include "TestMainFrame.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    int failed = 0;
+    {
+        dovl::TestMainFrame t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestLoginView t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    return failed;
+}
