@@ -823,6 +823,17 @@ ControlReply SimService::HandleControl(const std::string& method, const std::str
         out.body["queued"] = static_cast<long long>(a->replies.size());
         return out;
     }
+    if (method == "POST" && path == "/control/reports") {
+        // Queues delivery reports as the carriers would hand them over, for reports that no
+        // send through this stand-in produced (unknown numbers, odd JobIDs, new Stat values).
+        SimAccount* a = findAccount(in["account"].AsString());
+        if (!a || !in["items"].IsArray()) return BadRequest("account and items required");
+        for (const Json& r : in["items"].Items())
+            a->reports.push_back({r["phone"].AsString(), r["jobId"].AsString(), r["stat"].AsString()});
+        m_dirty = true;
+        out.body["queued"] = static_cast<long long>(a->reports.size());
+        return out;
+    }
     if (method == "POST" && path == "/control/outcomes") {
         std::string phone = in["phone"].AsString();
         if (phone.empty() || !in["stats"].IsArray()) return BadRequest("phone and stats required");
