@@ -48,6 +48,9 @@ SimServer::SimServer(SimService& service, int tickMs, int saveIntervalMs)
     m_http->Get(R"(/control/.*)", [this](const httplib::Request& q, httplib::Response& r) { HandleControl(q, r, "GET"); });
     m_http->Post(R"(/control/.*)", [this](const httplib::Request& q, httplib::Response& r) { HandleControl(q, r, "POST"); });
     m_http->set_payload_max_length(8 * 1024 * 1024);
+    // A reply goes out as two writes (header, body); without this the body waits for the
+    // client's delayed acknowledgement (about 40 ms per request on loopback).
+    m_http->set_tcp_nodelay(true);
 }
 
 SimServer::~SimServer() {
