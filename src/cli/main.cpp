@@ -35,6 +35,11 @@ void Usage() {
         "           logs in (password from --password-file, else $DOVL_PASSWORD)\n"
         "  records  --account A [--batch ID]\n"
         "           lists the send batches of the account's local database, or one batch's numbers\n"
+        "  send     --account A --user U [--password-file F] (--to NUMBER... | --file FILE) --text TEXT\n"
+        "           [--at \"YYYY-MM-DD HH:MM\"] [--salutation | --name]\n"
+        "           logs in and sends; a message of several parts needs --yes to confirm\n"
+        "  fetch    --account A --user U [--password-file F]\n"
+        "           logs in, fetches replies and delivery reports, folds them, prints what changed\n"
         "\n"
         "exit codes: 0 done, 1 refused or failed, 2 usage error\n";
 }
