@@ -28,7 +28,6 @@
 #include "Updater.h"
 #include "app/AppContext.h"
 #include "service/ServiceClient.h"
-#include "service/SysLog.h"
 
 namespace dovl {
 
@@ -471,6 +470,16 @@ void CMainFrame::SetStatusText(const QString& text) {
     if (m_message) m_message->setText(text);
 }
 
+void CMainFrame::SetBalanceText(const QString& text, int width) {
+    if (!m_blank) return;
+    m_blank->setText(text);
+    m_blank->setFixedWidth(width);
+}
+
+QString CMainFrame::BalanceText() const { return m_blank ? m_blank->text() : QString(); }
+
+bool CMainFrame::BalancePaneShown() const { return m_blank && !m_blank->isHidden(); }
+
 QString CMainFrame::LoginStateText() const { return m_loginState->text(); }
 
 QString CMainFrame::StatusText() const { return m_message ? m_message->text() : QString(); }
@@ -499,6 +508,8 @@ void CMainFrame::ProgressHide() {
     statusBar()->removeWidget(m_progress);
     delete m_progress;
     m_progress = nullptr;
+    // Removing a widget inserted before the balance pane hides that pane too: show it again.
+    if (m_blank) m_blank->show();
 }
 
 // ---------------------------------------------------------------- tray
@@ -615,25 +626,8 @@ void CMainFrame::OnTimer(int id) {
 }
 
 void CMainFrame::TickKeepAlive() {
-    SessionInfo& session = m_ctx.session;
-    if (!session.Online) {
-        SetStatusText(QStringLiteral("尚未连接到短信服务器"));
-        return;
-    }
-    if (!m_hooks.keepAlive) return;  // the keep-alive exchange is not installed
-    SetStatusText(QStringLiteral("正在检测与服务器的连接......"));
-    if (m_hooks.keepAlive()) {
-        m_heartbeatFailures = 0;
-        SetStatusText(QStringLiteral("与服务器保持连接成功"));
-        return;
-    }
-    WriteSysLog(m_ctx.InstallDir(), "心跳失败");
-    if (++m_heartbeatFailures == kHeartbeatFailuresOffline) {
-        SetStatusText(QStringLiteral("尚未连接到短信服务器"));
-        session.Online = false;
-        SetLoginState(QStringLiteral("远程登录失败"), false);
-        m_ui.Balloon("鸥讯通", "与短信服务器连接失败，请重新登录!", MsgIcon::Error, 10000);
-    }
+    if (m_hooks.keepAlive) m_hooks.keepAlive();
+    else if (!m_ctx.session.Online) SetStatusText(QStringLiteral("尚未连接到短信服务器"));
 }
 
 // ---------------------------------------------------------------- login
@@ -641,8 +635,6 @@ void CMainFrame::TickKeepAlive() {
 void CMainFrame::AfterLogin(LoginResult result) {
     if (result != LoginResult::Online && result != LoginResult::OfflineLocal) return;
     SessionInfo& session = m_ctx.session;
-    // A new login starts the keep-alive count afresh.
-    if (session.Online) m_heartbeatFailures = 0;
     auto run = [](const std::function<void()>& hook) {
         if (hook) hook();
     };
@@ -684,8 +676,12 @@ void CMainFrame::OnPopupItem(int id) {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (!m_closing) {
+        // The exit sequence may ask a question; Cancel keeps the program running.
+        if (m_hooks.exitSequence && !m_hooks.exitSequence()) {
+            event->ignore();
+            return;
+        }
         m_closing = true;
-        if (m_hooks.exitSequence) m_hooks.exitSequence();
     }
     for (QTimer* t : m_timers) t->stop();
     if (m_popup) m_popup->hide();

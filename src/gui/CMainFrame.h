@@ -59,7 +59,6 @@ public:
     static constexpr int kNavWidth = 160;
     static constexpr int kNavMinWidth = 150;
     static constexpr int kSideTopHeight = 150;
-    static constexpr int kHeartbeatFailuresOffline = 2;
 
     CMainFrame(AppContext& ctx, QtUiPort& ui, FrameOptions options = {}, QWidget* parent = nullptr);
     ~CMainFrame() override;
@@ -107,6 +106,10 @@ public:
     // --- status bar ---
     void SetLoginState(const QString& text, bool online);
     void SetStatusText(const QString& text);
+    // The balance pane (the fourth pane) with its width.
+    void SetBalanceText(const QString& text, int width);
+    QString BalanceText() const;
+    bool BalancePaneShown() const;
     QString LoginStateText() const;
     QString StatusText() const;
     bool OnlineIconShown() const { return m_onlineIcon; }
@@ -130,7 +133,6 @@ public:
     bool TimerActive(int id) const;
     // True while an exchange, a modal box or another tick runs: a tick then is skipped.
     bool IsBusy() const;
-    int HeartbeatFailures() const { return m_heartbeatFailures; }
 
     // --- login ---
     // The window's part of the work after a login that ended online or offline with local data.
@@ -212,7 +214,6 @@ private:
     CNewReplyPopup* m_popup = nullptr;
 
     QMap<int, QTimer*> m_timers;
-    int m_heartbeatFailures = 0;
     int m_tickDepth = 0;
     int m_waitDepth = 0;
     bool m_maximized = false;

@@ -10,9 +10,11 @@
 #include "CMainFrame.h"
 #include "GuiIcons.h"
 #include "QtUiPort.h"
+#include "SessionServices.h"
 #include "Skin.h"
 #include "app/AppContext.h"
 #include "platform/ProgramFolder.h"
+#include "send/CdovlView.h"
 
 namespace dovl {
 
@@ -25,6 +27,7 @@ CdovlApp::CdovlApp(QApplication& app) : m_app(app) {
 }
 
 CdovlApp::~CdovlApp() {
+    m_session.reset();
     m_frame.reset();
     m_ctx.reset();
 }
@@ -75,6 +78,10 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
 
     // 8-10. The main window (its construction runs the software-information exchange).
     m_frame = std::make_unique<CMainFrame>(*m_ctx, *m_ui);
+    // The session work behind the frame's timers, balance pane and exit sequence.
+    m_session = std::make_unique<SessionServices>(*m_frame);
+    // The send layout's working view.
+    m_frame->SetViewFactory(ViewKind::Send, [frame = m_frame.get()](QWidget* parent) { return new CdovlView(*frame, parent); });
     // The window may hide in the tray, so the program ends when the frame closes, not when
     // the last visible window does.
     m_app.setQuitOnLastWindowClosed(false);
@@ -90,6 +97,7 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
 }
 
 int CdovlApp::ExitInstance(int loopCode) {
+    m_session.reset();
     m_frame.reset();
     if (m_ctx) m_ctx->db.Close();
     m_app.setPalette(QPalette());  // the skin is detached

@@ -14,6 +14,7 @@ namespace dovl {
 class AppContext;
 class CMainFrame;
 class QtUiPort;
+class SessionServices;
 
 class CdovlApp {
 public:
@@ -41,6 +42,7 @@ private:
     std::unique_ptr<AppContext> m_ctx;
     std::unique_ptr<QtUiPort> m_ui;
     std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<SessionServices> m_session;
     int m_exitCode = 0;
 };
 

@@ -10,6 +10,8 @@
 #include <QSplitter>
 #include <QtTest>
 
+#include "SessionServices.h"
+
 #include "CLoginView.h"
 #include "CNavigationBar.h"
 #include "CNewReplyPopup.h"
@@ -189,7 +191,10 @@ void TestMainFrame::minimiseToTray() {
     frame.showMinimized();
     QCoreApplication::processEvents();
     int exitSequences = 0;
-    frame.Hooks().exitSequence = [&] { ++exitSequences; };
+    frame.Hooks().exitSequence = [&] {
+        ++exitSequences;
+        return true;
+    };
     QSignalSpy closed(&frame, &CMainFrame::closed);
     QAction* quit = nullptr;
     for (QAction* a : frame.TrayIcon()->contextMenu()->actions())
@@ -220,35 +225,32 @@ void TestMainFrame::setLoginStateRemovesProgressPane() {
 
     fx.Ui().SetLoginState("远程登录失败", false);  // no progress pane: nothing to remove
     QVERIFY(!frame.OnlineIconShown());
+
+    // The balance pane stays shown after a progress pane came and went.
+    frame.SetBalanceText(QStringLiteral("剩余短信 3 条; 正式用户"), 160);
+    fx.Ui().ProgressStart(3);
+    fx.Ui().ProgressHide();
+    QVERIFY(frame.ProgressPane() == nullptr);
+    QVERIFY(frame.BalancePaneShown());
+    QCOMPARE(frame.BalanceText(), QStringLiteral("剩余短信 3 条; 正式用户"));
 }
 
 void TestMainFrame::keepAliveFailureRule() {
+    // Timer 1 runs the session's keep-alive rule: here against a host where nothing listens,
+    // so every exchange fails at once.
     GuiFixture fx;
     CMainFrame& frame = fx.Frame();
-    std::deque<bool> replies = {false, true, false, false, false};
-    int calls = 0;
-    frame.Hooks().keepAlive = [&] {
-        ++calls;
-        const bool ok = replies.front();
-        replies.pop_front();
-        return ok;
-    };
+    SessionServices services(frame);
     fx.Ctx().session.Online = true;
+    fx.Ctx().session.ActiveID = "S1";
+    fx.Ctx().session.CurServer = std::string(GuiFixture::kDeadHost) + "/qorv/";
     fx.Ui().SetLoginState("在线登录成功", true);
 
     frame.OnTimer(CMainFrame::kTimerKeepAlive);  // one failure: only the message pane changes
-    QCOMPARE(frame.HeartbeatFailures(), 1);
     QVERIFY(fx.Ctx().session.Online);
     QCOMPARE(frame.LoginStateText(), QStringLiteral("在线登录成功"));
-    QCOMPARE(frame.StatusText(), QStringLiteral("正在检测与服务器的连接......"));
-
-    frame.OnTimer(CMainFrame::kTimerKeepAlive);  // a success resets the count
-    QCOMPARE(frame.HeartbeatFailures(), 0);
-    QCOMPARE(frame.StatusText(), QStringLiteral("与服务器保持连接成功"));
-
-    frame.OnTimer(CMainFrame::kTimerKeepAlive);
-    QVERIFY(fx.Ctx().session.Online);
     QVERIFY(fx.Texts(Kind::Balloon).empty());
+
     frame.OnTimer(CMainFrame::kTimerKeepAlive);  // the second in a row: offline
     QVERIFY(!fx.Ctx().session.Online);
     QCOMPARE(frame.LoginStateText(), QStringLiteral("远程登录失败"));
@@ -258,12 +260,16 @@ void TestMainFrame::keepAliveFailureRule() {
     QCOMPARE(fx.shown.back().caption, std::string("鸥讯通"));
     QVERIFY(fx.shown.back().icon == MsgIcon::Error);
 
-    // Offline: no exchange, only the message.
+    // Offline: no exchange, only the message; no second balloon.
     fx.Ui().SetStatusText("");
     frame.OnTimer(CMainFrame::kTimerKeepAlive);
-    QCOMPARE(calls, 4);
     QCOMPARE(frame.StatusText(), QStringLiteral("尚未连接到短信服务器"));
     QCOMPARE(fx.Texts(Kind::Balloon).size(), size_t(1));
+
+    // The balance pane empties while offline.
+    frame.SetBalanceText(QStringLiteral("x"), 160);
+    services.RefreshBalance(false);
+    QCOMPARE(frame.BalanceText(), QString());
 }
 
 void TestMainFrame::ticksAreSkippedWhileBusy() {

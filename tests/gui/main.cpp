@@ -4,6 +4,7 @@
 
 #include "TestLoginView.h"
 #include "TestMainFrame.h"
+#include "TestSendScreen.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -14,6 +15,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestLoginView t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestSendScreen t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;

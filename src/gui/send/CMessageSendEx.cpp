@@ -1,0 +1,499 @@
+#include "send/CMessageSendEx.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "UiPort.h"
+#include "app/AppContext.h"
+#include "send/CPreviewMsg.h"
+#include "send/NormalSend.h"
+#include "send/NumberList.h"
+#include "send/NumberWorkbook.h"
+#include "send/SendScreen.h"
+
+namespace dovl {
+namespace {
+
+constexpr const char* kWhiteListType = "白名单用户";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+void Inform(UiPort& ui, const std::string& text) { ui.MessageBox(text, "提示", MsgIcon::Information); }
+
+}  // namespace
+
+CMessageSendEx::CMessageSendEx(AppContext& ctx, ServiceClient& client, UiPort& ui, std::vector<std::string>& recipients,
+                               QWidget* parent)
+    : QWidget(parent),
+      m_ctx(ctx),
+      m_client(client),
+      m_ui(ui),
+      m_recipients(recipients),
+      m_systemClock(std::make_unique<SystemClock>()) {
+    BuildControls();
+    FirstShow();
+}
+
+CMessageSendEx::~CMessageSendEx() {
+    // The children outlive this part of the object: their last events must not reach the filter.
+    m_content->viewport()->removeEventFilter(this);
+    m_content->removeEventFilter(this);
+}
+
+void CMessageSendEx::SetClock(const Clock* clock) { m_clock = clock; }
+
+const Clock& CMessageSendEx::Now() const { return m_clock ? *m_clock : *m_systemClock; }
+
+// ---------------------------------------------------------------- layout
+
+void CMessageSendEx::BuildControls() {
+    // Left: the message, its counts and options, the schedule and the two send buttons.
+    m_content = new QPlainTextEdit(this);
+    m_content->setObjectName(QStringLiteral("content"));
+    m_content->setMinimumHeight(160);
+    m_content->installEventFilter(this);
+    m_content->viewport()->installEventFilter(this);
+    m_lengthLabel = new QLabel(this);
+    m_partsLabel = new QLabel(this);
+
+    m_salutation = new QCheckBox(QStringLiteral("插入称呼"), this);
+    m_name = new QCheckBox(QStringLiteral("插入姓名"), this);
+    m_signature = new QCheckBox(QStringLiteral("插入落款"), this);
+    m_authorisation = new QCheckBox(QStringLiteral("请求授权"), this);
+    m_phrase = new QPushButton(QStringLiteral("插入短语"), this);
+    m_scheduled = new QCheckBox(QStringLiteral("定时发送"), this);
+    m_date = new QDateEdit(this);
+    m_date->setCalendarPopup(true);
+    m_date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    m_time = new QTimeEdit(this);
+    m_time->setDisplayFormat(QStringLiteral("HH:mm"));
+    const QDateTime now = QDateTime::currentDateTime();
+    m_date->setDate(now.date());
+    m_time->setTime(now.time());
+    m_date->setEnabled(false);
+    m_time->setEnabled(false);
+    m_preview = new QPushButton(QStringLiteral("接收预览"), this);
+    m_send = new QPushButton(QStringLiteral("发送"), this);
+
+    auto* options = new QHBoxLayout;
+    options->addWidget(m_salutation);
+    options->addWidget(m_name);
+    options->addWidget(m_signature);
+    options->addWidget(m_authorisation);
+    options->addStretch(1);
+    options->addWidget(m_phrase);
+
+    auto* split = new QGroupBox(QStringLiteral("短信拆分"), this);
+    auto* splitLayout = new QHBoxLayout(split);
+    splitLayout->addWidget(m_lengthLabel, 1);
+    splitLayout->addWidget(m_partsLabel);
+
+    auto* schedule = new QHBoxLayout;
+    schedule->addWidget(m_scheduled);
+    schedule->addWidget(m_date);
+    schedule->addWidget(m_time);
+    schedule->addStretch(1);
+    schedule->addWidget(m_preview);
+    schedule->addWidget(m_send);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel(QStringLiteral("短信内容:"), this));
+    left->addWidget(m_content, 1);
+    left->addWidget(split);
+    left->addLayout(options);
+    left->addLayout(schedule);
+
+    // Right: the typed number, the list of receiving numbers and the commands on it.
+    m_number = new QLineEdit(this);
+    m_number->setMaxLength(11);
+    m_list = new QListWidget(this);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_load = new QPushButton(QStringLiteral("导入号码"), this);
+    m_addCard = new QPushButton(QStringLiteral("添加名片"), this);
+    m_delete = new QPushButton(QStringLiteral("删除"), this);
+    m_clear = new QPushButton(QStringLiteral("清空"), this);
+    m_listOps = new QPushButton(QStringLiteral("列表操作"), this);
+    m_countLabel = new QLabel(this);
+
+    m_listMenu = new QMenu(this);
+    m_listMenu->addAction(QStringLiteral("导出列表号码"), this, [this] { ExportNumbers(std::nullopt); });
+    m_listMenu->addSeparator();
+    m_listMenu->addAction(QStringLiteral("导出移动号码"), this, [this] { ExportNumbers(Carrier::Mobile); });
+    m_listMenu->addAction(QStringLiteral("导出联通号码"), this, [this] { ExportNumbers(Carrier::Unicom); });
+    m_listMenu->addAction(QStringLiteral("导出电信号码"), this, [this] { ExportNumbers(Carrier::Telecom); });
+    m_listMenu->addAction(QStringLiteral("删除移动号码"), this, [this] { DeleteCarrier(Carrier::Mobile); });
+    m_listMenu->addAction(QStringLiteral("删除联通号码"), this, [this] { DeleteCarrier(Carrier::Unicom); });
+    m_listMenu->addAction(QStringLiteral("删除电信号码"), this, [this] { DeleteCarrier(Carrier::Telecom); });
+    m_listOps->setMenu(m_listMenu);
+
+    auto* typed = new QHBoxLayout;
+    typed->addWidget(new QLabel(QStringLiteral("输入号码:"), this));
+    typed->addWidget(m_number, 1);
+
+    auto* listButtons = new QGridLayout;
+    listButtons->addWidget(m_load, 0, 0);
+    listButtons->addWidget(m_addCard, 0, 1);
+    listButtons->addWidget(m_listOps, 0, 2);
+    listButtons->addWidget(m_delete, 1, 0);
+    listButtons->addWidget(m_clear, 1, 1);
+
+    // The statics of the original form are captions only: their numbers never change.
+    auto* stats = new QGroupBox(QStringLiteral("号码统计"), this);
+    auto* statsLayout = new QHBoxLayout(stats);
+    statsLayout->addWidget(m_countLabel);
+    statsLayout->addWidget(new QLabel(QStringLiteral("移动  [0]"), stats));
+    statsLayout->addWidget(new QLabel(QStringLiteral("小灵通[0]"), stats));
+    statsLayout->addStretch(1);
+
+    auto* right = new QVBoxLayout;
+    right->addLayout(typed);
+    right->addWidget(m_list, 1);
+    right->addLayout(listButtons);
+    right->addWidget(stats);
+
+    auto* main = new QHBoxLayout(this);
+    main->addLayout(left, 3);
+    main->addLayout(right, 2);
+
+    connect(m_content, &QPlainTextEdit::textChanged, this, &CMessageSendEx::OnContentChanged);
+    connect(m_salutation, &QCheckBox::toggled, this, &CMessageSendEx::OnPlaceholderToggled);
+    connect(m_name, &QCheckBox::toggled, this, &CMessageSendEx::OnPlaceholderToggled);
+    connect(m_scheduled, &QCheckBox::toggled, this, &CMessageSendEx::OnScheduledToggled);
+    connect(m_number, &QLineEdit::returnPressed, this, &CMessageSendEx::TakeTypedNumber);
+    connect(m_send, &QPushButton::clicked, this, &CMessageSendEx::Send);
+    connect(m_preview, &QPushButton::clicked, this, &CMessageSendEx::Preview);
+    connect(m_load, &QPushButton::clicked, this, &CMessageSendEx::LoadNumbers);
+    connect(m_delete, &QPushButton::clicked, this, &CMessageSendEx::DeleteSelected);
+    connect(m_clear, &QPushButton::clicked, this, &CMessageSendEx::ClearAll);
+}
+
+void CMessageSendEx::FirstShow() {
+    const MessageRuleValues rules = m_ctx.RuleValues();
+    SetContent(kContentHint);
+    // A trial account may send only the fixed trial text.
+    if (m_ctx.session.UserType == "试用用户" && m_ctx.Branding().TrilSMSKG == "1") SetContent(m_ctx.Branding().TrilSMS);
+
+    // The signature always goes with the message and always counts; the box shows that.
+    m_signature->setChecked(!rules.SignName.empty());
+    m_signature->setEnabled(false);
+    m_signature->setToolTip(QStringLiteral("签名总是随短信发送"));
+    // The authorisation request needs the white-list data of the session, not available yet.
+    m_authorisation->setChecked(false);
+    m_authorisation->setEnabled(false);
+    m_authorisation->setVisible(WhiteList());
+    // Screens not available yet: the recipient picker and the phrase picker.
+    m_addCard->setEnabled(false);
+    m_phrase->setEnabled(false);
+    RefreshRecipients();
+}
+
+void CMessageSendEx::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_shown) RefreshRecipients();
+    m_shown = true;
+}
+
+// ---------------------------------------------------------------- content and counts
+
+bool CMessageSendEx::WhiteList() const { return m_ctx.session.UserType == kWhiteListType; }
+
+bool CMessageSendEx::Placeholder() const { return m_salutation->isChecked() || m_name->isChecked(); }
+
+std::string CMessageSendEx::Content() const { return m_content->toPlainText().toStdString(); }
+
+void CMessageSendEx::SetContent(const std::string& text) {
+    m_settingText = true;
+    m_content->setPlainText(Q(text));
+    m_settingText = false;
+    m_acceptedText = m_content->toPlainText();
+    Recount();
+}
+
+void CMessageSendEx::OnContentChanged() {
+    if (m_settingText) return;
+    const QString text = m_content->toPlainText();
+    const int limit = ContentLimit(Placeholder(), m_ctx.RuleValues());
+    // An edit that makes the content longer than the limit is undone, as a limited box refuses it.
+    if (text != QString::fromUtf8(kContentHint) && text.size() > limit && text.size() > m_acceptedText.size()) {
+        const int position = std::max(0, m_content->textCursor().position() - int(text.size() - m_acceptedText.size()));
+        m_settingText = true;
+        m_content->setPlainText(m_acceptedText);
+        m_settingText = false;
+        QTextCursor cursor = m_content->textCursor();
+        cursor.setPosition(std::min(position, int(m_acceptedText.size())));
+        m_content->setTextCursor(cursor);
+        return;
+    }
+    m_acceptedText = text;
+    Recount();
+}
+
+void CMessageSendEx::Recount() {
+    const MessageRuleValues rules = m_ctx.RuleValues();
+    const std::string content = Content();
+    m_currentLength = ScreenLength(content, Placeholder(), rules);
+    m_lengthLabel->setText(QStringLiteral("单条长度%1,当前长度%2 签名：%3")
+                               .arg(rules.LongSMSLen)
+                               .arg(m_currentLength)
+                               .arg(Q(rules.SignName)));
+    m_partsLabel->setText(QStringLiteral("条数[%1]").arg(ScreenParts(content, m_currentLength, m_recipients, rules)));
+    m_countLabel->setText(QStringLiteral("数量[%1]").arg(m_recipients.size()));
+}
+
+void CMessageSendEx::OnPlaceholderToggled() {
+    // Salutation and name share the one placeholder: either one, never both.
+    m_name->setEnabled(!m_salutation->isChecked());
+    m_salutation->setEnabled(!m_name->isChecked());
+    Recount();
+}
+
+void CMessageSendEx::OnScheduledToggled(bool on) {
+    m_date->setEnabled(on);
+    m_time->setEnabled(on);
+}
+
+bool CMessageSendEx::EnforceFixedContent(bool always) {
+    const FixedContent fixed = RestrictedContent(m_ctx, m_authorisation->isChecked(), std::string());
+    if (fixed.content.empty()) return false;
+    if (!always && TrimBlanks(Content()) == fixed.content) return false;
+    SetContent(fixed.content);
+    Inform(m_ui, fixed.message);
+    return true;
+}
+
+bool CMessageSendEx::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_content || watched == m_content->viewport()) {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (m_content->toPlainText() == QString::fromUtf8(kContentHint)) SetContent(std::string());
+            break;
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+            // A restricted account cannot edit: the fixed text comes back with the reason.
+            if (EnforceFixedContent(true)) return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- the number list
+
+void CMessageSendEx::AddRow(const std::string& number, const std::string& name) {
+    auto* item = new QListWidgetItem(Q(name.empty() ? number : name), m_list);
+    item->setData(Qt::UserRole, Q(number));
+    item->setToolTip(Q(number));
+}
+
+void CMessageSendEx::FillRows() {
+    const auto names = ContactNames(m_ctx.db);
+    m_list->setUpdatesEnabled(false);
+    m_list->clear();
+    for (const std::string& n : m_recipients) {
+        const auto it = names.find(n);
+        AddRow(n, it == names.end() ? std::string() : it->second);
+    }
+    m_list->setUpdatesEnabled(true);
+}
+
+void CMessageSendEx::RefreshRecipients() {
+    if (m_sending) return;  // the send works on its own copy; the screen refills after it
+    FillRows();
+    Recount();
+}
+
+void CMessageSendEx::TakeTypedNumber() {
+    if (WhiteList()) {
+        Inform(m_ui, "白名单用户，不能直接录入号码发送！");
+        return;
+    }
+    const std::string typed = m_number->text().toStdString();
+    std::string message;
+    if (!AddTypedNumber(m_recipients, typed, message)) {
+        if (!message.empty()) Inform(m_ui, message);
+        return;
+    }
+    const std::string& number = m_recipients.back();
+    AddRow(number, ContactName(m_ctx.db, number));
+    m_number->clear();
+    Recount();
+}
+
+void CMessageSendEx::LoadNumbers() {
+    if (WhiteList()) {
+        Inform(m_ui, "白名单用户用户必须先导入手机号码到名片管理里面再添加名片发送");
+        return;
+    }
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("请选择要加载的文件名"), QString(),
+                                                      QStringLiteral("文本文档 (*.txt);;Excel Files (*.xls *.xlsx)"));
+    if (!path.isEmpty()) LoadNumbersFrom(path);
+}
+
+void CMessageSendEx::LoadNumbersFrom(const QString& path) {
+    if (WhiteList()) {
+        Inform(m_ui, "白名单用户用户必须先导入手机号码到名片管理里面再添加名片发送");
+        return;
+    }
+    // The extension chooses the reader: a workbook, else a text file.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool workbook = suffix == QLatin1String("xls") || suffix == QLatin1String("xlsx");
+    NumberFilterResult result;
+    std::string error;
+    bool read = false;
+    if (workbook) {
+        m_ui.SetStatusText("正在从Excel表格加载数据.....");
+        read = ReadNumberWorkbook(path.toStdString(), result, error, m_recipients);
+    } else {
+        m_ui.SetStatusText("正在从文件加载数据.....");
+        read = ReadNumberFile(path.toStdString(), result, error, m_recipients);
+    }
+    if (!read) {
+        m_ui.SetStatusText("");
+        Inform(m_ui, error);
+        return;
+    }
+    MergeNumbers(m_recipients, result.taken);
+    FillRows();
+    m_ui.SetStatusText("数据加载完成");
+    Recount();
+    Inform(m_ui, "您已成功导入文件中的有效号码!");
+}
+
+void CMessageSendEx::DeleteSelected() {
+    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    if (selected.isEmpty()) {
+        Inform(m_ui, "请选择一项再删除!");
+        return;
+    }
+    // From the last row to the first; only rows holding an 11-digit number go.
+    int removed = 0;
+    for (int row = m_list->count() - 1; row >= 0; --row) {
+        QListWidgetItem* item = m_list->item(row);
+        if (!item->isSelected()) continue;
+        const std::string number = item->data(Qt::UserRole).toString().toStdString();
+        if (!IsDeletableNumber(number)) continue;
+        const auto it = std::find(m_recipients.begin(), m_recipients.end(), number);
+        if (it != m_recipients.end()) m_recipients.erase(it);
+        delete m_list->takeItem(row);
+        ++removed;
+    }
+    if (removed == 0) Inform(m_ui, "当存在直接添加整个目录的操作时，不能直接删除目录 需清空后再重新添加!");
+    Recount();
+}
+
+void CMessageSendEx::ClearAll() {
+    if (!m_ui.Question("您确认要清除所有添加的手机号码？", "询问", MsgIcon::Question)) return;
+    m_recipients.clear();
+    m_list->clear();
+    Recount();
+}
+
+void CMessageSendEx::DeleteCarrier(Carrier carrier) {
+    RemoveCarrierNumbers(m_recipients, carrier, m_ctx.RuleValues());
+    RefreshRecipients();
+}
+
+void CMessageSendEx::DeletePhsNumbers() {
+    RemovePhsNumbers(m_recipients);
+    RefreshRecipients();
+}
+
+void CMessageSendEx::ExportNumbers(std::optional<Carrier> carrier) {
+    if (m_recipients.empty()) {
+        Inform(m_ui, "没有可导出的手机号码!");
+        return;
+    }
+    QFileDialog dialog(this, QStringLiteral("输入要导入的文件名"), QString(), QStringLiteral("文本文档 Files (*.txt)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    ExportNumbersTo(dialog.selectedFiles().first(), carrier);
+}
+
+void CMessageSendEx::ExportNumbersTo(const QString& path, std::optional<Carrier> carrier) {
+    if (m_recipients.empty()) {
+        Inform(m_ui, "没有可导出的手机号码!");
+        return;
+    }
+    const std::vector<std::string> numbers =
+        carrier ? CarrierNumbers(m_recipients, *carrier, m_ctx.RuleValues()) : m_recipients;
+    if (!WriteNumberFile(path.toStdString(), numbers)) {
+        Inform(m_ui, "创建导出文件失败!");
+        return;
+    }
+    Inform(m_ui, "导出手机号码列表完成!");
+}
+
+// ---------------------------------------------------------------- sending
+
+void CMessageSendEx::Send() {
+    if (m_sending) return;
+    NormalSendInput in;
+    in.content = Content();
+    in.numbers = m_recipients;
+    in.bySalutation = m_salutation->isChecked();
+    in.byName = m_name->isChecked();
+    in.scheduled = m_scheduled->isChecked();
+    const QDate d = m_date->date();
+    const QTime t = m_time->time();
+    in.at = DateTime{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+    in.askAuthorisation = m_authorisation->isChecked();
+
+    // The window keeps painting while the engine waits for the service; the button stays
+    // off so the send cannot start twice.
+    m_sending = true;
+    m_send->setEnabled(false);
+    const NormalSendOutcome out = NormalSend(m_ctx, m_client, m_ui, in, Now());
+    m_send->setEnabled(true);
+    m_sending = false;
+
+    if (!out.restoreContent.empty()) SetContent(out.restoreContent);
+    if (WhiteList()) m_authorisation->setChecked(out.askAuthorisation);
+    if (out.result == NormalSendResult::Sent) {
+        m_recipients.clear();
+        m_list->clear();
+        m_salutation->setChecked(false);
+        m_name->setChecked(false);
+        m_scheduled->setChecked(false);
+        m_salutation->setEnabled(true);
+        m_name->setEnabled(true);
+        OnScheduledToggled(false);
+    }
+    Recount();
+    if (out.result == NormalSendResult::Sent) emit sendCompleted();
+}
+
+void CMessageSendEx::Preview() {
+    if (EnforceFixedContent(false)) return;
+    CPreviewMsg dialog(m_ui, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    PreviewTo(dialog.Number(), dialog.Salutation());
+}
+
+void CMessageSendEx::PreviewTo(const QString& number, const QString& salutation) {
+    PreviewSendInput in;
+    in.content = Content();
+    in.number = number.trimmed().toStdString();
+    in.salutation = salutation.toStdString();
+    PreviewSend(m_ctx, m_client, m_ui, in);
+}
+
+}  // namespace dovl

@@ -1,0 +1,25 @@
+#include "send/CdovlView.h"
+
+#include "CMainFrame.h"
+#include "CPlaceholderView.h"
+#include "QtUiPort.h"
+#include "send/CMessageSendEx.h"
+
+namespace dovl {
+
+CdovlView::CdovlView(CMainFrame& frame, QWidget* parent) : QTabWidget(parent) {
+    m_send = new CMessageSendEx(frame.Context(), frame.Client(), frame.Ui(), frame.PendingRecipients(), this);
+    addTab(m_send, QStringLiteral("普通群发模式"));
+    const int custom = addTab(new CPlaceholderView(QStringLiteral("自定义群发模式"), this), QStringLiteral("自定义群发模式"));
+    setTabEnabled(custom, false);
+    // After a send the balance pane shows the charged balance (no request: the send charged it).
+    connect(m_send, &CMessageSendEx::sendCompleted, this, [&frame] {
+        if (frame.Hooks().showBalance) frame.Hooks().showBalance();
+    });
+}
+
+void CdovlView::OnUpdate(int hint) {
+    if (hint == kHintAddressBook) m_send->RefreshRecipients();
+}
+
+}  // namespace dovl
