@@ -1,5 +1,7 @@
 #include "CMainFrame.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -566,9 +568,11 @@ void CMainFrame::changeEvent(QEvent* event) {
 // ---------------------------------------------------------------- timers
 
 void CMainFrame::CreateTimers() {
+    // setup.ini TimerDivisor (1 to 60, default 1) shortens every period, for demonstrations.
+    m_timerDivisor = std::clamp(m_ctx.SetupIni().GetInt("section", "TimerDivisor", 1), 1, 60);
     for (const auto& [id, period] : kTimerPeriods) {
         auto* timer = new QTimer(this);
-        timer->setInterval(period);
+        timer->setInterval(ScaledPeriod(period));
         const int timerId = id;
         connect(timer, &QTimer::timeout, this, [this, timerId] { OnTimer(timerId); });
         m_timers.insert(id, timer);
@@ -576,9 +580,13 @@ void CMainFrame::CreateTimers() {
     }
 }
 
+int CMainFrame::ScaledPeriod(int periodMs) const {
+    return m_timerDivisor > 1 ? std::max(periodMs / m_timerDivisor, 1000) : periodMs;
+}
+
 void CMainFrame::RearmTimer(int id, int periodMs) {
     if (QTimer* t = m_timers.value(id)) {
-        t->setInterval(periodMs);
+        t->setInterval(ScaledPeriod(periodMs));
         if (m_options.startTimers) t->start();
     }
 }

@@ -130,6 +130,8 @@ public:
     void OnTimer(int id);
     void RearmTimer(int id, int periodMs);
     int TimerPeriod(int id) const;
+    // A period divided by setup.ini's TimerDivisor (never below one second when divided).
+    int ScaledPeriod(int periodMs) const;
     bool TimerActive(int id) const;
     // True while an exchange, a modal box or another tick runs: a tick then is skipped.
     bool IsBusy() const;
@@ -186,6 +188,7 @@ private:
     QMap<int, std::function<void()>> m_handlers;
     int m_queryMode = 0;
     std::vector<std::string> m_pendingRecipients;
+    int m_timerDivisor = 1;
 
     CNavigationBar* m_nav = nullptr;
     QSplitter* m_outer = nullptr;

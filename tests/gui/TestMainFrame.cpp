@@ -314,6 +314,17 @@ void TestMainFrame::timerRulesForOnlineWork() {
     frame.RearmTimer(CMainFrame::kTimerReports, 90000);
     QCOMPARE(frame.TimerPeriod(CMainFrame::kTimerReports), 90000);
 
+    // The demonstration setting divides every period, re-armed ones too, never below 1 s.
+    {
+        GuiFixture fast(GuiFixture::IniLines{{"TimerDivisor", "10"}});
+        CMainFrame& quick = fast.Frame(options);
+        QCOMPARE(quick.TimerPeriod(CMainFrame::kTimerKeepAlive), 13000);
+        QCOMPARE(quick.TimerPeriod(CMainFrame::kTimerFollowUp), 1000);
+        QCOMPARE(quick.TimerPeriod(CMainFrame::kTimerAbnormal), 1000);
+        quick.RearmTimer(CMainFrame::kTimerReports, 240000);
+        QCOMPARE(quick.TimerPeriod(CMainFrame::kTimerReports), 24000);
+    }
+
     int replies = 0, sweeps = 0, reports = 0, abnormal = 0;
     frame.Hooks().fetchReplies = [&] { ++replies; };
     frame.Hooks().statusSweep = [&] { ++sweeps; };
