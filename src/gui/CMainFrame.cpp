@@ -475,7 +475,9 @@ void CMainFrame::SetStatusText(const QString& text) {
 void CMainFrame::SetBalanceText(const QString& text, int width) {
     if (!m_blank) return;
     m_blank->setText(text);
-    m_blank->setFixedWidth(width);
+    // The given width at least; a longer text in a larger font still shows whole.
+    m_blank->setMinimumWidth(width);
+    m_blank->setMaximumWidth(QWIDGETSIZE_MAX);
 }
 
 QString CMainFrame::BalanceText() const { return m_blank ? m_blank->text() : QString(); }

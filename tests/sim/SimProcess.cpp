@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,6 +59,9 @@ void SimProcess::Start() {
     if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
     m_pid = ::fork();
     if (m_pid == 0) {
+        // The simulator ends with the test process, even when that one dies early: a stray
+        // child would keep the test runner's output pipe open.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::dup2(fds[1], STDOUT_FILENO);
         ::close(fds[0]);
         ::close(fds[1]);
