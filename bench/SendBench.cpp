@@ -5,6 +5,8 @@
 //
 // The simulator binary is found beside this one (../sim/dovl-sim) unless DOVL_SIM names it.
 #include <benchmark/benchmark.h>
+
+#include "BenchSim.h"
 #include <poll.h>
 #include <signal.h>
 #include <sqlcipher/sqlite3.h>
@@ -52,43 +54,9 @@ std::string SimPath() {
 }
 
 // dovl-sim on a free loopback port with a fresh state file, for the lifetime of the object.
-class Sim {
+class Sim : public dovl::bench::BenchSim {
 public:
-    explicit Sim(const std::string& folder) {
-        std::string state = folder + "state.json", path = SimPath();
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            ::execl(path.c_str(), path.c_str(), "--port", "0", "--state", state.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string line;
-        pollfd p{fds[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && ::poll(&p, 1, 10000) > 0) {
-            char buf[128];
-            ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            line.append(buf, static_cast<size_t>(n));
-        }
-        ::close(fds[0]);
-        if (line.rfind("listening on ", 0) == 0) m_port = std::atoi(line.c_str() + 13);
-    }
-    ~Sim() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    int Port() const { return m_port; }
-
-private:
-    pid_t m_pid = -1;
-    int m_port = 0;
+    explicit Sim(const std::string& folder) : BenchSim(SimPath(), folder + "state.json") {}
 };
 
 std::string TempFolder(const char* tag) {

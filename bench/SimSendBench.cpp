@@ -2,6 +2,8 @@
 // the client submits them. Reports the wall time and the simulator's own handling time (summed
 // from its journal); the goal is under 2 s of server time.
 #include <benchmark/benchmark.h>
+
+#include "BenchSim.h"
 #include <httplib.h>
 #include <poll.h>
 #include <signal.h>
@@ -33,50 +35,23 @@ std::string Between(const std::string& text, const std::string& open, const std:
     return e == std::string::npos ? "" : text.substr(b, e - b);
 }
 
-// Runs dovl-sim on a free port with a fresh state file for the lifetime of the object.
+// A fresh state folder with the simulator running on it, for the lifetime of the object.
 class SimRunner {
 public:
-    SimRunner() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "dovl-sim-bench-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) return;
-        m_folder = tmpl;
-        std::string state = m_folder + "/state.json";
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            ::execl(DOVL_SIM_PATH, DOVL_SIM_PATH, "--port", "0", "--state", state.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string line;
-        pollfd p{fds[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && ::poll(&p, 1, 10000) > 0) {
-            char buf[128];
-            ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            line.append(buf, static_cast<size_t>(n));
-        }
-        ::close(fds[0]);
-        if (line.rfind("listening on ", 0) == 0) m_port = std::atoi(line.c_str() + 13);
-    }
+    SimRunner() : m_folder(MakeFolder()), m_sim(DOVL_SIM_PATH, m_folder + "/state.json") {}
     ~SimRunner() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
         std::error_code ec;
         if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ec);
     }
-    int Port() const { return m_port; }
+    int Port() const { return m_sim.Port(); }
 
 private:
+    static std::string MakeFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "dovl-sim-bench-XXXXXX").string();
+        return ::mkdtemp(tmpl.data()) ? tmpl : std::string();
+    }
     std::string m_folder;
-    pid_t m_pid = -1;
-    int m_port = 0;
+    dovl::bench::BenchSim m_sim;
 };
 
 void BM_SimSend100k(benchmark::State& state) {
