@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "platform/TextCodec.h"
+#include "send/NumberWorkbook.h"
 
 namespace dovl {
 namespace {
@@ -74,7 +75,9 @@ NumberFilterResult FilterNumberLines(const std::vector<std::string>& lines, cons
 bool ReadNumberFile(const std::string& path, NumberFilterResult& result, std::string& error,
                     const std::vector<std::string>& existing) {
     error = "打开加载文件[" + path + "]失败!";
-    if (LowerExtension(path) != "txt") return false;
+    const std::string ext = LowerExtension(path);
+    if (ext == "xls" || ext == "xlsx") return ReadNumberWorkbook(path, result, error, existing);
+    if (ext != "txt") return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream buf;

@@ -2,8 +2,7 @@
 // Reading receiving numbers out of an Excel workbook (".xls" or ".xlsx"): the first column of the first
 // worksheet, each cell as text, a trailing "." or ".0" of a number stored as a decimal cut, then
 // filtered as the lines of a number file are. Cells written as inline strings (not shared
-// strings, as spreadsheet programs write them) are not delivered by the library. No Qt here: it can move into the core together
-// with its library link.
+// strings, as spreadsheet programs write them) are not delivered by the library.
 #include <string>
 #include <vector>
 
