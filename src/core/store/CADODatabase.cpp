@@ -1,7 +1,9 @@
 #include "store/CADODatabase.h"
 
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <filesystem>
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
@@ -234,8 +236,169 @@ void CADODatabase::ReleaseStatement(sqlite3_stmt* stmt) {
     sqlite3_clear_bindings(stmt);
 }
 
+namespace {
+
+// The table and column of "ALTER TABLE t DROP COLUMN c" (names bare or in brackets), or false.
+bool ParseDropColumn(const std::string& sql, std::string& table, std::string& column) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < sql.size()) {
+        while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+        if (i >= sql.size()) break;
+        size_t start = i;
+        if (sql[i] == '[') {
+            size_t close = sql.find(']', i);
+            if (close == std::string::npos) return false;
+            words.push_back(sql.substr(i + 1, close - i - 1));
+            i = close + 1;
+            continue;
+        }
+        while (i < sql.size() && !std::isspace(static_cast<unsigned char>(sql[i])) && sql[i] != ';') ++i;
+        words.push_back(sql.substr(start, i - start));
+        while (i < sql.size() && sql[i] == ';') ++i;
+    }
+    auto is = [&](size_t k, const char* w) { return k < words.size() && strcasecmp(words[k].c_str(), w) == 0; };
+    if (words.size() != 6 || !is(0, "ALTER") || !is(1, "TABLE") || !is(3, "DROP") || !is(4, "COLUMN")) return false;
+    table = words[2];
+    column = words[5];
+    return true;
+}
+
+std::string Quote(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// True when the column list of a CREATE INDEX statement names the column.
+bool IndexUsesColumn(const std::string& createIndex, const std::string& column) {
+    size_t open = createIndex.find('('), close = createIndex.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return true;
+    std::string list = createIndex.substr(open + 1, close - open - 1);
+    size_t pos = 0;
+    while (pos <= list.size()) {
+        size_t comma = list.find(',', pos);
+        if (comma == std::string::npos) comma = list.size();
+        std::string item = list.substr(pos, comma - pos);
+        size_t b = item.find_first_not_of(" \t\"[");
+        size_t e = item.find_first_of(" \t\"]", b == std::string::npos ? 0 : b);
+        if (b != std::string::npos && strcasecmp(item.substr(b, e == std::string::npos ? std::string::npos : e - b).c_str(), column.c_str()) == 0)
+            return true;
+        pos = comma + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CADODatabase::DropColumn(const std::string& table, const std::string& column) {
+    struct Column {
+        std::string name, type, dflt;
+        bool notNull = false, pk = false;
+    };
+    std::vector<Column> kept;
+    bool found = false;
+    std::string createSql;
+    std::vector<std::string> indexes;
+    auto fail = [&](int code, const std::string& text) {
+        RecordError(code, text);
+        return false;
+    };
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(m_db, ("PRAGMA table_info(" + Quote(table) + ")").c_str(), -1, &st, nullptr) != SQLITE_OK)
+        return fail(sqlite3_extended_errcode(m_db), sqlite3_errmsg(m_db));
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        Column c;
+        auto text = [&](int k) {
+            const unsigned char* t = sqlite3_column_text(st, k);
+            return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+        };
+        c.name = text(1);
+        c.type = text(2);
+        c.notNull = sqlite3_column_int(st, 3) != 0;
+        c.dflt = text(4);
+        c.pk = sqlite3_column_int(st, 5) != 0;
+        if (strcasecmp(c.name.c_str(), column.c_str()) == 0) found = true;
+        else kept.push_back(c);
+    }
+    sqlite3_finalize(st);
+    if (!found) return fail(SQLITE_ERROR, "no such column: " + column);
+    if (kept.empty()) return fail(SQLITE_ERROR, "cannot drop the only column of " + table);
+    if (sqlite3_prepare_v2(m_db, "SELECT type, sql FROM sqlite_master WHERE tbl_name = ? AND sql IS NOT NULL", -1, &st, nullptr) !=
+        SQLITE_OK)
+        return fail(sqlite3_extended_errcode(m_db), sqlite3_errmsg(m_db));
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::string type = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        std::string sql = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+        if (type == "table") createSql = sql;
+        else if (type == "index") indexes.push_back(sql);
+    }
+    sqlite3_finalize(st);
+    const bool autoincrement = createSql.find("AUTOINCREMENT") != std::string::npos;
+    // The numbering of an auto-numbered key goes on where it was, not at the highest row left.
+    sqlite3_int64 sequence = -1;
+    if (autoincrement && sqlite3_prepare_v2(m_db, "SELECT seq FROM sqlite_sequence WHERE name = ?", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(st) == SQLITE_ROW) sequence = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+
+    std::string columns, names;
+    for (const Column& c : kept) {
+        if (!columns.empty()) {
+            columns += ", ";
+            names += ", ";
+        }
+        names += Quote(c.name);
+        columns += Quote(c.name) + (c.type.empty() ? "" : " " + c.type);
+        if (c.pk) columns += autoincrement ? " PRIMARY KEY AUTOINCREMENT" : " PRIMARY KEY";
+        if (c.notNull) columns += " NOT NULL";
+        if (!c.dflt.empty()) columns += " DEFAULT " + c.dflt;
+    }
+    const std::string temp = table + "__rebuild";
+    const std::string steps[] = {
+        "SAVEPOINT drop_column",
+        "CREATE TABLE " + Quote(temp) + " (" + columns + ")",
+        "INSERT INTO " + Quote(temp) + " (" + names + ") SELECT " + names + " FROM " + Quote(table),
+        "DROP TABLE " + Quote(table),
+        "ALTER TABLE " + Quote(temp) + " RENAME TO " + Quote(table),
+    };
+    FinalizeCache();
+    for (const std::string& sql : steps) {
+        if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            std::string msg = sqlite3_errmsg(m_db);
+            int code = sqlite3_extended_errcode(m_db);
+            sqlite3_exec(m_db, "ROLLBACK TO drop_column; RELEASE drop_column", nullptr, nullptr, nullptr);
+            return fail(code, msg);
+        }
+    }
+    if (sequence >= 0) {
+        // The rebuilt table holds its own row when it received rows; an empty one has none.
+        for (const char* sql : {"DELETE FROM sqlite_sequence WHERE name = ?1",
+                                "INSERT INTO sqlite_sequence (name, seq) VALUES (?1, ?2)"}) {
+            if (sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr) != SQLITE_OK) continue;
+            sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+            if (sqlite3_bind_parameter_count(st) > 1) sqlite3_bind_int64(st, 2, sequence);
+            sqlite3_step(st);
+            sqlite3_finalize(st);
+        }
+    }
+    // Indexes that do not name the dropped column come back.
+    for (const std::string& sql : indexes) {
+        if (IndexUsesColumn(sql, column)) continue;
+        sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_exec(m_db, "RELEASE drop_column", nullptr, nullptr, nullptr);
+    return true;
+}
+
 bool CADODatabase::Execute(const std::string& sql, const std::vector<SqlParam>& params) {
     m_nRecordsAffected = 0;
+    {
+        std::string table, column;
+        if (m_db && params.empty() && ParseDropColumn(sql, table, column)) return DropColumn(table, column);
+    }
     int code = 0;
     std::string description;
     sqlite3_stmt* stmt = PrepareBound(sql, params, code, description);

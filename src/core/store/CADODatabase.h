@@ -66,6 +66,9 @@ public:
 
 private:
     bool OpenFile(bool create);
+    // "ALTER TABLE t DROP COLUMN c", which this engine lacks: the table is rebuilt without the
+    // column inside a savepoint, keeping its rows, keys and the indexes that do not use it.
+    bool DropColumn(const std::string& table, const std::string& column);
     void RecordError(int code, const std::string& description);
     void FinalizeCache();
 

@@ -208,3 +208,49 @@ TEST(AccountFiles, NamesStayInTheFolder) {
     EXPECT_EQ(name, "user01.mdb");
     for (const char* bad : {"", "..", "../x", "a/b", "a\\b", "..x"}) EXPECT_FALSE(AccountDatabaseFileName(bad, name)) << bad;
 }
+
+TEST_F(StoreTest, CustomColumnsAreAddedAndDropped) {
+    // A custom contact column is added and dropped again; rows, keys and indexes survive.
+    ASSERT_TRUE(db.Execute("ALTER TABLE 用户表 ADD 公司 CHAR(100)"));
+    ASSERT_TRUE(db.Execute("INSERT INTO 用户表 (组别, 手机号码, 公司) VALUES (1, '13800000001', '鸥讯')"));
+    ASSERT_TRUE(db.Execute("INSERT INTO 用户表 (组别, 手机号码) VALUES (1, '13800000002')"));
+    ASSERT_TRUE(db.Execute("DELETE FROM 用户表 WHERE 手机号码 = '13800000002'"));
+    EXPECT_FALSE(db.Execute("ALTER TABLE 用户表 DROP COLUMN 没有"));
+    ASSERT_TRUE(db.Execute("ALTER TABLE 用户表 DROP COLUMN 公司")) << db.GetLastErrorString();
+    CADORecordset rs(db);
+    EXPECT_FALSE(rs.Open("SELECT 公司 FROM 用户表"));
+    ASSERT_TRUE(rs.Open("SELECT * FROM 用户表"));
+    ASSERT_EQ(rs.GetRecordCount(), 1);
+    EXPECT_EQ(rs.GetFieldText("手机号码"), "13800000001");
+    EXPECT_EQ(rs.GetFieldText("生日"), "1800-01-01 00:00:00");  // defaults kept
+    // The key still numbers on without reusing the deleted row's number.
+    ASSERT_TRUE(db.Execute("INSERT INTO 用户表 (组别, 手机号码) VALUES (1, '13800000003')"));
+    ASSERT_TRUE(rs.Open("SELECT MAX(记录编号) FROM 用户表"));
+    int id = 0;
+    rs.GetFieldValue(0, id);
+    EXPECT_EQ(id, 3);
+    ASSERT_TRUE(rs.Open("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '用户表' ORDER BY name"));
+    EXPECT_EQ(rs.GetRecordCount(), 2);
+    // An index on the dropped column goes with it; one on a column whose name merely contains
+    // the dropped name stays.
+    ASSERT_TRUE(db.Execute("ALTER TABLE 用户表 ADD 号码 CHAR(100)"));
+    ASSERT_TRUE(db.Execute("CREATE INDEX 用户表_号码 ON 用户表 (号码)"));
+    ASSERT_TRUE(db.Execute("ALTER TABLE 用户表 DROP COLUMN 号码"));
+    ASSERT_TRUE(rs.Open("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '用户表' ORDER BY name"));
+    EXPECT_EQ(rs.GetRecordCount(), 2);
+    EXPECT_EQ(rs.GetFieldText("name"), "用户表_手机号码");
+    // An emptied table keeps its numbering through a rebuild too.
+    ASSERT_TRUE(db.Execute("DELETE FROM 用户表"));
+    ASSERT_TRUE(db.Execute("ALTER TABLE 用户表 ADD 临时 CHAR(100)"));
+    ASSERT_TRUE(db.Execute("ALTER TABLE 用户表 DROP COLUMN 临时"));
+    ASSERT_TRUE(db.Execute("INSERT INTO 用户表 (组别, 手机号码) VALUES (1, '13800000004')"));
+    ASSERT_TRUE(rs.Open("SELECT MAX(记录编号) FROM 用户表"));
+    rs.GetFieldValue(0, id);
+    EXPECT_EQ(id, 4);
+    // Inside a transaction the rebuild joins it and is undone with it.
+    ASSERT_TRUE(db.Execute("ALTER TABLE 用户表 ADD 部门 CHAR(100)"));
+    ASSERT_TRUE(db.BeginTrans());
+    ASSERT_TRUE(db.Execute("ALTER TABLE 用户表 DROP COLUMN 部门"));
+    ASSERT_TRUE(db.RollbackTrans());
+    EXPECT_TRUE(rs.Open("SELECT 部门 FROM 用户表"));
+}
