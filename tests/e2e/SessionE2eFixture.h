@@ -7,6 +7,7 @@
 #include "ClientFixture.h"
 #include "platform/IniFile.h"
 #include "store/CADORecordset.h"
+#include "support/DbQuery.h"
 
 namespace dovl::test {
 
@@ -70,17 +71,10 @@ protected:
     }
 
     std::string One(const std::string& sql, const std::vector<SqlParam>& params = {}) {
-        CADORecordset rs(ctx->db);
-        EXPECT_TRUE(rs.Open(sql, params)) << rs.GetErrorDescription() << " in " << sql;
-        if (rs.IsEOF()) return "<none>";
-        std::string v;
-        rs.GetFieldValue(0, v);
-        return v;
+        return test::QueryText(ctx->db, sql, params);
     }
     int Count(const std::string& sql, const std::vector<SqlParam>& params = {}) { return std::stoi(One(sql, params)); }
-    void Exec(const std::string& sql, const std::vector<SqlParam>& params = {}) {
-        ASSERT_TRUE(ctx->db.Execute(sql, params)) << ctx->db.GetErrorDescription() << " in " << sql;
-    }
+    void Exec(const std::string& sql, const std::vector<SqlParam>& params = {}) { test::ExecOrFail(ctx->db, sql, params); }
     std::string Log() {
         std::string text;
         ReadFile(tmp.File("syslog.txt"), text);

@@ -3,6 +3,8 @@
 // megabytes, or speak no HTTP at all.
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -147,18 +149,9 @@ private:
     std::vector<std::string> m_requests;
 };
 
-std::string FreshDir(const std::string& tag) {
-    auto p = std::filesystem::temp_directory_path() / ("dovl_client_" + std::to_string(::getpid()) + "_" + tag);
-    std::filesystem::remove_all(p);
-    std::filesystem::create_directories(p);
-    return p.string() + "/";
-}
+std::string FreshDir(const std::string& tag) { return dovl::test::FreshDir("dovl_client", tag); }
 
-std::string ReadLog(const std::string& dir) {
-    std::string data;
-    ReadFile(dir + "syslog.txt", data);
-    return data;
-}
+std::string ReadLog(const std::string& dir) { return dovl::test::ReadSysLogFile(dir); }
 
 const std::string kXml = "<?xml version=\"1.0\" encoding=\"GBK\"?>";
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/TempDir.h"
+
 #include <filesystem>
 #include <unistd.h>
 
@@ -10,18 +12,9 @@ using namespace dovl;
 
 namespace {
 
-std::string FreshDir(const char* tag) {
-    auto p = std::filesystem::temp_directory_path() / ("dovl_syslog_" + std::to_string(::getpid()) + "_" + tag);
-    std::filesystem::remove_all(p);
-    std::filesystem::create_directories(p);
-    return p.string() + "/";
-}
+std::string FreshDir(const std::string& tag) { return dovl::test::FreshDir("dovl_syslog", tag); }
 
-std::string ReadLog(const std::string& dir) {
-    std::string data;
-    ReadFile(dir + "syslog.txt", data);
-    return data;
-}
+std::string ReadLog(const std::string& dir) { return dovl::test::ReadSysLogFile(dir); }
 
 }  // namespace
 

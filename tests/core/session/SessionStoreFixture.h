@@ -11,6 +11,7 @@
 #include "app/AppContext.h"
 #include "service/ServiceClient.h"
 #include "store/CADORecordset.h"
+#include "support/DbQuery.h"
 #include "store/Schema.h"
 #include "support/TempDir.h"
 
@@ -32,20 +33,11 @@ protected:
         client = std::make_unique<ServiceClient>(tmp.Dir(), 200, 200);
     }
 
-    // The text of the first column of the first row ("<none>" without a row; NULL reads as
-    // empty text, so tests ask "x IS NULL" where it matters).
     std::string One(const std::string& sql, const std::vector<SqlParam>& params = {}) {
-        CADORecordset rs(ctx->db);
-        EXPECT_TRUE(rs.Open(sql, params)) << rs.GetErrorDescription() << " in " << sql;
-        if (rs.IsEOF()) return "<none>";
-        std::string v;
-        rs.GetFieldValue(0, v);
-        return v;
+        return test::QueryText(ctx->db, sql, params);
     }
     int Count(const std::string& sql, const std::vector<SqlParam>& params = {}) { return std::stoi(One(sql, params)); }
-    void Exec(const std::string& sql, const std::vector<SqlParam>& params = {}) {
-        ASSERT_TRUE(ctx->db.Execute(sql, params)) << ctx->db.GetErrorDescription() << " in " << sql;
-    }
+    void Exec(const std::string& sql, const std::vector<SqlParam>& params = {}) { test::ExecOrFail(ctx->db, sql, params); }
 
     TempDir tmp;
     HintRecorder ui;
