@@ -4,6 +4,7 @@
 
 #include "UiPort.h"
 #include "platform/ProgramFolder.h"
+#include "service/SysLog.h"
 #include "store/Schema.h"
 
 namespace dovl {
@@ -23,7 +24,14 @@ AppContext::AppContext(std::string installDir)
 
 void AppContext::SelectBranding(int index) { dovl::SelectBranding(brandingTable, index); }
 
-bool AppContext::EnsureDatabases(std::string* error) { return EnsureTemplateDatabases(m_installDir, m_dbPassword, error); }
+bool AppContext::EnsureDatabases(std::string* error) {
+    startNotices.clear();
+    for (const std::string& name : RemoveStaleTemporaries(m_installDir))
+        startNotices.push_back("已删除中断操作留下的临时文件 " + name);
+    for (std::string& line : SecureDataFolder(m_installDir)) startNotices.push_back(std::move(line));
+    for (const std::string& line : startNotices) WriteSysLog(m_installDir, line);
+    return EnsureTemplateDatabases(m_installDir, m_dbPassword, error);
+}
 
 std::string AppContext::ConnectionString(const std::string& fileName) const {
     return CADODatabase::ConnectionString(m_installDir, fileName, m_dbPassword);
@@ -32,7 +40,7 @@ std::string AppContext::ConnectionString(const std::string& fileName) const {
 bool AppContext::OpenAppDatabase(const std::string& fileName, UiPort& ui) {
     db.Close();
     if (!IsPlainFileName(fileName) || !db.Open(ConnectionString(fileName))) {
-        ui.MessageBox("打开数据库失败！", "鸥讯通", MsgIcon::None);
+        ui.MessageBox("打开数据库失败！\n" + m_installDir + fileName, "鸥讯通", MsgIcon::None);
         return false;
     }
     return true;

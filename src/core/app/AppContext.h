@@ -5,6 +5,7 @@
 // its own.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/BrandingInfo.h"
 #include "app/IniSettings.h"
@@ -35,10 +36,13 @@ public:
     const IniFile& SetupIni() const { return m_setup; }
     const IniFile& SetupNewIni() const { return m_setupNew; }
 
-    // Creates the template and the off-line database when missing; false with a reason.
+    // The start-up work on the data folder: removes the temporaries of interrupted writes,
+    // keeps the folder and the program's files private (SecureDataFolder), then creates the
+    // template and the off-line database when missing; false with a reason. What the folder
+    // work did or found is logged and kept in startNotices.
     bool EnsureDatabases(std::string* error = nullptr);
     // (Re)opens the shared connection on InstallDir + fileName; on failure shows
-    // "打开数据库失败！" and returns false.
+    // "打开数据库失败！" with the file's path on a second line and returns false.
     bool OpenAppDatabase(const std::string& fileName, UiPort& ui);
     // The connection string of a file in the data folder, with the database password.
     std::string ConnectionString(const std::string& fileName) const;
@@ -57,6 +61,8 @@ public:
     SystemOptions options;
     SessionInfo session;
     CADODatabase db;
+    // Lines about the data folder from the last EnsureDatabases (a front end may show them).
+    std::vector<std::string> startNotices;
 
 private:
     std::string m_installDir;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -59,6 +60,9 @@ bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value
 }  // namespace
 
 bool ReadFile(const std::string& path, std::string& data) {
+    // A folder opens as a stream here and reads as empty: it is not a file that can be read.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
@@ -70,8 +74,16 @@ bool ReadFile(const std::string& path, std::string& data) {
 
 bool WriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
     std::string tmp = path + ".tmp." + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, mode);
+    // A temporary left by an earlier run of this process id may carry a wider mode: start anew,
+    // and set the mode on the open file so the umask cannot widen or narrow it.
+    ::unlink(tmp.c_str());
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
+    if (::fchmod(fd, mode) != 0) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    }
     size_t done = 0;
     while (done < data.size()) {
         ssize_t n = ::write(fd, data.data() + done, data.size() - done);
@@ -174,7 +186,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     }
     std::string out;
     for (const std::string& l : lines) out += l + "\n";
-    return WriteFileAtomic(m_path, out, 0644);
+    return WriteFileAtomic(m_path, out, 0600);
 }
 
 bool IniFile::WriteInt(std::string_view section, std::string_view key, int value) const {

@@ -3,6 +3,7 @@
 // syslog.txt) is taken relative to it.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace dovl {
 
@@ -14,5 +15,17 @@ std::string ResolveInstallDir(const std::optional<std::string>& explicitDir = st
 // True when `name` is a plain file name that stays inside the folder it is joined to:
 // not empty, no path separator of either kind, not "." or "..", no NUL.
 bool IsPlainFileName(const std::string& name);
+
+// Keeps the data folder private to its user. A folder that other users may enter or read is
+// set to 0700 when this user owns it and it is not a shared (sticky) folder; otherwise it is
+// left alone and a warning says so. The program's own files in it (ini files, databases,
+// syslog.txt, kept replies) that others may read are set to 0600. Returns what was done or
+// found, one line each, for the log and the console; empty when all was private already.
+std::vector<std::string> SecureDataFolder(const std::string& dir);
+
+// Removes the temporary files that an interrupted write leaves in the folder: "<name>.tmp.<pid>"
+// (atomic rewrites), "<name>.new.<pid>" (new database files) and "<name>.compact.<pid>"
+// (database copies) whose process no longer runs. Returns the names removed.
+std::vector<std::string> RemoveStaleTemporaries(const std::string& dir);
 
 }  // namespace dovl

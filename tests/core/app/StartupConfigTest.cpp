@@ -96,7 +96,9 @@ TEST(StartupConfig, OpensDatabasesAndOptions) {
     EXPECT_EQ(ctx.options.BirthdaySendTime->hour, 9);
     EXPECT_FALSE(ctx.OpenAppDatabase("../escape.mdb", ui));
     EXPECT_FALSE(ctx.OpenAppDatabase("missing.mdb", ui));
-    EXPECT_EQ(ui.texts, (std::vector<std::string>{"打开数据库失败！", "打开数据库失败！"}));
+    // The message names the file it could not open.
+    EXPECT_EQ(ui.texts, (std::vector<std::string>{"打开数据库失败！\n" + tmp.Dir() + "../escape.mdb",
+                                                  "打开数据库失败！\n" + tmp.File("missing.mdb")}));
     EXPECT_FALSE(ctx.db.IsOpen());
     // Files are private to the user.
     struct stat st {};

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/DateTime.h"
 #include "platform/Hash.h"
@@ -77,6 +81,98 @@ TEST(ProgramFolder, PlainNames) {
     std::string got = ResolveInstallDir(dir);
     EXPECT_EQ(got, dir + "/");
     EXPECT_TRUE(std::filesystem::is_directory(dir));
+}
+
+namespace {
+unsigned ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 07777;
+}
+}  // namespace
+
+// Files written in the data folder are private whatever the umask, also when an earlier run
+// of the same process id left a wider temporary behind.
+TEST(IniFile, WritesArePrivate) {
+    std::string dir = TempDir();
+    const mode_t old = ::umask(0);
+    const std::string path = dir + "setup.ini";
+    { std::ofstream(path) << "[section]\nDbPassword=secret\n"; }
+    ::chmod(path.c_str(), 0644);
+    const std::string stale = path + ".tmp." + std::to_string(::getpid());
+    { std::ofstream(stale) << "old"; }
+    ::chmod(stale.c_str(), 0666);
+    IniFile ini(path);
+    ASSERT_TRUE(ini.WriteString("section", "CurVersion", "7.0"));
+    ::umask(old);
+    EXPECT_EQ(ModeOf(path), 0600u);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_EQ(ini.GetString("section", "DbPassword"), "secret");
+    ASSERT_TRUE(WriteFileAtomic(dir + "x.pending", "reply"));
+    EXPECT_EQ(ModeOf(dir + "x.pending"), 0600u);
+    // A folder is not a readable file (it would read as empty).
+    std::string data = "kept";
+    EXPECT_FALSE(ReadFile(dir, data));
+    EXPECT_EQ(data, "kept");
+    std::filesystem::remove_all(dir);
+}
+
+// An open data folder is closed to others when this user owns it; one that is shared (sticky,
+// like /tmp) or belongs to another user is left alone with a warning. The program's own files
+// that others could read become 0600; other files are not touched.
+TEST(ProgramFolder, SecuresFolderAndProgramFiles) {
+    std::string dir = TempDir() + "data/";
+    std::filesystem::create_directories(dir);
+    ::chmod(dir.c_str(), 0755);
+    for (const char* name : {"setup.ini", "demo001.mdb", "syslog.txt", "notes.txt"}) {
+        std::ofstream(dir + name) << "x";
+        ::chmod((dir + name).c_str(), 0644);
+    }
+    auto notes = SecureDataFolder(dir);
+    EXPECT_EQ(ModeOf(dir), 0700u);
+    for (const char* name : {"setup.ini", "demo001.mdb", "syslog.txt"}) EXPECT_EQ(ModeOf(dir + name), 0600u) << name;
+    EXPECT_EQ(ModeOf(dir + "notes.txt"), 0644u);
+    ASSERT_EQ(notes.size(), 4u);
+    EXPECT_NE(notes[0].find("已改为 0700"), std::string::npos) << notes[0];
+    EXPECT_TRUE(SecureDataFolder(dir).empty());  // private now: nothing to say
+
+    ::chmod(dir.c_str(), 01777);
+    notes = SecureDataFolder(dir);
+    EXPECT_EQ(ModeOf(dir), 01777u);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("警告: 数据文件夹"), std::string::npos) << notes[0];
+    if (::geteuid() == 0) {
+        // Another user's folder (only root can hand one over here).
+        ::chmod(dir.c_str(), 0750);
+        ASSERT_EQ(::chown(dir.c_str(), 65534, 65534), 0);
+        notes = SecureDataFolder(dir);
+        EXPECT_EQ(ModeOf(dir), 0750u);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find("警告"), std::string::npos);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Temporaries of interrupted writes go when their process is gone; those of a running process
+// (the simulator keeps its state here too) and ordinary names stay.
+TEST(ProgramFolder, RemovesStaleTemporaries) {
+    std::string dir = TempDir();
+    pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string g = std::to_string(gone), live = std::to_string(::getppid());
+    const std::vector<std::string> stale = {"demo001.mdb.compact." + g, "QorvDB.mdb.new." + g, "setup.ini.tmp." + g};
+    const std::vector<std::string> kept = {"demo001.mdb.compact." + live, "demo001.mdb", "a.compact.x1", "demo001.mdb.broken-20261213-090000"};
+    for (const auto& n : stale) std::ofstream(dir + n) << "x";
+    for (const auto& n : kept) std::ofstream(dir + n) << "x";
+    auto removed = RemoveStaleTemporaries(dir);
+    std::sort(removed.begin(), removed.end());
+    auto want = stale;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(removed, want);
+    for (const auto& n : stale) EXPECT_FALSE(std::filesystem::exists(dir + n)) << n;
+    for (const auto& n : kept) EXPECT_TRUE(std::filesystem::exists(dir + n)) << n;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Hash, Sha1AndBase64) {

@@ -50,12 +50,13 @@ TEST_F(SessionKeeperTest, OfflineKeepAliveAndCloseTouchNothing) {
     int backups = 0, asked = 0;
     keeper.rotatingBackupOnExit = [&] { ++backups; };
     keeper.abnormalCheckPending = [&] { return ++asked > 0; };
+    const std::string logBefore = ReadSysLogFile(tmp.Dir());  // the start's own notes, if any
     EXPECT_EQ(keeper.KeepAlive(), KeepAliveOutcome::NotOnline);
     EXPECT_EQ(status.texts, (std::vector<std::string>{"尚未连接到短信服务器"}));
     EXPECT_EQ(keeper.CloseSession(), CloseOutcome::Close);
     EXPECT_EQ(backups + asked, 0);
     // No exchange was tried and no log line written.
-    EXPECT_FALSE(std::filesystem::exists(tmp.File("syslog.txt")));
+    EXPECT_EQ(ReadSysLogFile(tmp.Dir()), logBefore);
 }
 
 }  // namespace
