@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::size_t steps = 0; steps < 200000; ++steps) {
         if (walk.FindChild()) {
             (void)walk.ChildText();
+            (void)walk.ChildMessageText();
             if (!walk.EnterChild()) break;
             (void)walk.Attribute("a");
             (void)walk.Attribute(probeName);

@@ -6,6 +6,47 @@
 namespace dovl {
 namespace {
 
+// "#65;" or "#x4E2D;" after an ampersand: the character it names and the bytes it takes.
+// False for a reference that names no character (none, zero, a surrogate, beyond U+10FFFF).
+bool NumericReference(std::string_view rest, char32_t& cp, std::size_t& used) {
+    if (rest.size() < 2 || rest[0] != '#') return false;
+    const bool hex = rest[1] == 'x' || rest[1] == 'X';
+    std::size_t j = hex ? 2 : 1;
+    std::size_t digits = 0;
+    cp = 0;
+    for (; j < rest.size() && digits < 8; ++j, ++digits) {
+        const char c = rest[j];
+        const int v = (c >= '0' && c <= '9')             ? c - '0'
+                      : (hex && c >= 'a' && c <= 'f')   ? c - 'a' + 10
+                      : (hex && c >= 'A' && c <= 'F')   ? c - 'A' + 10
+                                                        : -1;
+        if (v < 0) break;
+        cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(v);
+    }
+    if (digits == 0 || j >= rest.size() || rest[j] != ';' || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return false;
+    used = j + 1;
+    return true;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDelimiter(char c) { return std::strchr("<>=\\/?!", c) != nullptr && c != '\0'; }
 
@@ -240,7 +281,11 @@ bool XmlReply::LeaveToParent() {
     return true;
 }
 
-std::string XmlReply::ChildText() const {
+std::string XmlReply::ChildText() const { return ChildContent(false); }
+
+std::string XmlReply::ChildMessageText() const { return ChildContent(true); }
+
+std::string XmlReply::ChildContent(bool numericReferences) const {
     if (m_child == 0) return {};
     const Element& e = m_elems[m_child];
     if (e.firstChild != 0 || e.endTagEnd == e.startTagEnd) return {};
@@ -253,7 +298,7 @@ std::string XmlReply::ChildText() const {
         const std::size_t close = content.find("]]>", from);
         if (close != std::string_view::npos) return std::string(content.substr(from, close - from));
     }
-    return DecodeEntities(content);
+    return DecodeEntities(content, numericReferences);
 }
 
 std::string XmlReply::Attribute(std::string_view name) const {
@@ -280,7 +325,7 @@ std::string XmlReply::Attribute(std::string_view name) const {
     return {};
 }
 
-std::string XmlReply::DecodeEntities(std::string_view text) {
+std::string XmlReply::DecodeEntities(std::string_view text, bool numericReferences) {
     static constexpr struct {
         std::string_view name;
         char c;
@@ -292,14 +337,23 @@ std::string XmlReply::DecodeEntities(std::string_view text) {
             out.push_back(text[i]);
             continue;
         }
-        bool replaced = false;
         const std::string_view rest = text.substr(i + 1);
+        bool replaced = false;
         for (const auto& ent : kEntities) {
             if (rest.starts_with(ent.name)) {
                 out.push_back(ent.c);
                 i += ent.name.size();
                 replaced = true;
                 break;
+            }
+        }
+        if (!replaced && numericReferences) {
+            std::size_t used = 0;
+            char32_t cp = 0;
+            if (NumericReference(rest, cp, used)) {
+                AppendUtf8(out, cp);
+                i += used;
+                replaced = true;
             }
         }
         if (!replaced) out.push_back('&');

@@ -27,6 +27,11 @@ public:
     // Text of the current child: CDATA content unchanged, else the content with the five
     // named entities decoded. Empty for no child, an empty element or one with child elements.
     std::string ChildText() const;
+    // The same for a message text that a person typed: the service writes its line breaks and
+    // other characters as numeric references ("&#13;", "&#x4E2D;"), so these are decoded too,
+    // in the same single pass as the named entities ("&amp;#121;" stays the text "&#121;").
+    // A reference that names no character stays as it is.
+    std::string ChildMessageText() const;
 
     // Makes the current child the current element; its children are walked next.
     bool EnterChild();
@@ -81,7 +86,8 @@ private:
     int AddElement();
     bool Fail(std::string text);
     std::string_view NameOf(int index) const;
-    static std::string DecodeEntities(std::string_view text);
+    std::string ChildContent(bool numericReferences) const;
+    static std::string DecodeEntities(std::string_view text, bool numericReferences = false);
 
     std::string m_doc;
     std::string m_error;

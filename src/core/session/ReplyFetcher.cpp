@@ -36,56 +36,7 @@ bool CountAtLeastOne(CADODatabase& db, const std::string& sql, const std::vector
     return n >= 1;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 }  // namespace
-
-std::string ReplyFetcher::DecodeCharacterReferences(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == '&' && i + 2 < text.size() && text[i + 1] == '#') {
-            const bool hex = text[i + 2] == 'x' || text[i + 2] == 'X';
-            std::size_t j = i + (hex ? 3 : 2);
-            char32_t cp = 0;
-            std::size_t digits = 0;
-            for (; j < text.size() && digits < 8; ++j, ++digits) {
-                const char c = text[j];
-                int v = (c >= '0' && c <= '9') ? c - '0'
-                        : (hex && c >= 'a' && c <= 'f') ? c - 'a' + 10
-                        : (hex && c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                                         : -1;
-                if (v < 0) break;
-                cp = cp * (hex ? 16 : 10) + static_cast<char32_t>(v);
-            }
-            const bool valid = digits > 0 && j < text.size() && text[j] == ';' && cp != 0 && cp <= 0x10FFFF &&
-                               !(cp >= 0xD800 && cp <= 0xDFFF);
-            if (valid) {
-                AppendUtf8(out, cp);
-                i = j + 1;
-                continue;
-            }
-        }
-        out += text[i++];
-    }
-    return out;
-}
 
 ReplyFetcher::ReplyFetcher(AppContext& ctx, ServiceClient& client, UiPort& ui) : m_ctx(ctx), m_client(client), m_ui(ui) {}
 
@@ -114,8 +65,9 @@ bool ReplyFetcher::ParseReplies(const std::string& reply, std::vector<IncomingRe
     while (x.FindChild("MsgItem")) {
         IncomingReply r;
         // The transport keeps only the first line of a reply, so the service writes line
-        // breaks of a message as character references; the reader leaves those as they are.
-        r.content = DecodeCharacterReferences(x.ChildText());
+        // breaks of a message as character references: the reader decodes them with the
+        // entities, once.
+        r.content = x.ChildMessageText();
         if (x.EnterChild()) {
             r.phone = x.Attribute("Phone");
             r.recDate = x.Attribute("RecDate");

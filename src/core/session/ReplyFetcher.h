@@ -64,9 +64,6 @@ public:
     static bool ParseReplies(const std::string& reply, std::vector<IncomingReply>& items);
     // The pop-up's third line.
     static std::string PopupExcerpt(const std::string& content);
-    // The text with its numeric character references ("&#13;", "&#x4E2D;") decoded; a
-    // reference that names no character stays as it is.
-    static std::string DecodeCharacterReferences(const std::string& text);
     // The reply text as the authorisation rule compares it: blanks, CR and LF removed.
     static std::string AnswerWord(const std::string& content);
 

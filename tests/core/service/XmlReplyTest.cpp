@@ -146,6 +146,29 @@ TEST(XmlReply, NameMatchingRule) {
     EXPECT_EQ(x.ChildText(), "3");
 }
 
+// Message texts: numeric references decoded together with the named entities, in one pass,
+// so an escaped ampersand never starts a second decoding.
+TEST(XmlReply, ChildMessageText) {
+    struct Case {
+        const char* content;
+        const char* text;
+    } cases[] = {
+        {"a&#10;b&#13;", "a\nb\r"}, {"&#x4E2D;&#22269;", "中国"}, {"&#128512;", "😀"}, {"&lt;&#65;&gt;", "<A>"},
+        {"&amp;#121;", "&#121;"}, {"&amp;amp;", "&amp;"}, {"&amp;#x4E2D;", "&#x4E2D;"},
+        // Not a character: left as it stands.
+        {"&#;", "&#;"}, {"&#0;", "&#0;"}, {"&#xD800;", "&#xD800;"}, {"&#1114112;", "&#1114112;"}, {"&#12", "&#12"},
+        {"&#x;", "&#x;"}, {"&#12a;", "&#12a;"}, {"&", "&"}, {"&#", "&#"}, {"&#123456789;", "&#123456789;"},
+    };
+    for (const Case& c : cases) {
+        XmlReply x(std::string("<R><T>") + c.content + "</T></R>");
+        ASSERT_TRUE(x.FindChild("T")) << c.content;
+        EXPECT_EQ(x.ChildMessageText(), c.text) << c.content;
+    }
+    XmlReply cdata("<R><T><![CDATA[&#65;]]></T></R>");
+    ASSERT_TRUE(cdata.FindChild("T"));
+    EXPECT_EQ(cdata.ChildMessageText(), "&#65;");  // CDATA is never decoded
+}
+
 TEST(XmlReply, ChildText) {
     struct Case {
         const char* name;
@@ -171,6 +194,7 @@ TEST(XmlReply, ChildText) {
     }
     XmlReply none("<R><T>1</T></R>");
     EXPECT_EQ(none.ChildText(), "");  // no current child yet
+    EXPECT_EQ(none.ChildMessageText(), "");
     EXPECT_EQ(none.Attribute("a"), "");
 }
 

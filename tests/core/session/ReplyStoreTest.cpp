@@ -21,10 +21,16 @@ std::string Esc(const std::string& s) {
     return o;
 }
 
+// An item whose content is given as the service writes it in the XML.
+std::string ItemXml(const std::string& phone, const std::string& xmlContent, const std::string& date = "2026-12-13",
+                    const std::string& time = "2026-12-13 09:15:30") {
+    return "<MsgItem Phone=\"" + Esc(phone) + "\" RecDate=\"" + date + "\" RecTime=\"" + time + "\" PostFixNum=\"0\">" +
+           xmlContent + "</MsgItem>";
+}
+
 std::string Item(const std::string& phone, const std::string& content, const std::string& date = "2026-12-13",
                  const std::string& time = "2026-12-13 09:15:30") {
-    return "<MsgItem Phone=\"" + Esc(phone) + "\" RecDate=\"" + date + "\" RecTime=\"" + time + "\" PostFixNum=\"0\">" +
-           Esc(content) + "</MsgItem>";
+    return ItemXml(phone, Esc(content), date, time);
 }
 
 std::string Reply(const std::string& items) {
@@ -50,9 +56,10 @@ protected:
 // only for white-list accounts; anything else leaves the status alone.
 TEST_F(ReplyStoreTest, AuthorisationAnswersFollowTheAccountType) {
     struct Case {
-        const char* content;
+        const char* xml;        // the item's content as the service writes it
         const char* userType;
-        const char* status;  // after the reply
+        const char* status;     // after the reply
+        const char* stored = nullptr;  // the stored text when it differs from `xml`
     } cases[] = {
         {" y \r\n", "正式用户", "已授权"}, {"\r\ny", "白名单用户", "已授权"}, {"是", "正式用户", "已授权"},
         {"Y", "白名单用户", "已授权"},     {"Y", "正式用户", "新号码"},     {"n", "正式用户", "未授权"},
@@ -60,35 +67,23 @@ TEST_F(ReplyStoreTest, AuthorisationAnswersFollowTheAccountType) {
         {"yes", "白名单用户", "新号码"},   {"y y", "正式用户", "新号码"},   {"\ty", "正式用户", "新号码"},
         {"", "白名单用户", "新号码"},
         // Line breaks as the service writes them (the transport reads one line only).
-        {"y&#13;&#10;", "正式用户", "已授权"}, {"&#x20;N", "白名单用户", "未授权"},
+        {"y&#13;&#10;", "正式用户", "已授权", "y\r\n"}, {"&#x20;N", "白名单用户", "未授权", " N"},
+        // A recipient who typed the characters "&#121;": decoded once, it stays that text.
+        {"&amp;#121;", "正式用户", "新号码", "&#121;"}, {"&amp;#x59;", "白名单用户", "新号码", "&#x59;"},
     };
     int n = 0;
     for (const Case& c : cases) {
         const std::string phone = "1390000" + std::to_string(1000 + n++);
         AddContact(phone, "甲", "新号码");
         ctx->session.UserType = c.userType;
-        ReplyFetchResult r = fetcher->StoreReplies(Reply(Item(phone, c.content)));
+        ReplyFetchResult r = fetcher->StoreReplies(Reply(ItemXml(phone, c.xml)));
         ASSERT_TRUE(r.committed);
-        SCOPED_TRACE(std::string("content [") + c.content + "] type " + c.userType);
+        SCOPED_TRACE(std::string("content [") + c.xml + "] type " + c.userType);
         EXPECT_EQ(One("SELECT 状态 FROM 用户表 WHERE 手机号码 = ?", {phone}), c.status);
         // A known sender is never filed again, and every reply is stored as sent.
         EXPECT_EQ(Count("SELECT COUNT(*) FROM 用户表 WHERE 手机号码 = ?", {phone}), 1);
-        EXPECT_EQ(One("SELECT 回复内容 FROM 回复记录表 WHERE 回复号码 = ?", {phone}),
-                  ReplyFetcher::DecodeCharacterReferences(c.content));
+        EXPECT_EQ(One("SELECT 回复内容 FROM 回复记录表 WHERE 回复号码 = ?", {phone}), c.stored ? c.stored : c.xml);
     }
-}
-
-TEST_F(ReplyStoreTest, CharacterReferencesAreDecoded) {
-    struct Case {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"a&#10;b&#13;", "a\nb\r"}, {"&#x4E2D;&#22269;", "中国"}, {"&#128512;", "😀"},
-        // Not a character: left as it stands.
-        {"&#;", "&#;"}, {"&#0;", "&#0;"}, {"&#xD800;", "&#xD800;"}, {"&#1114112;", "&#1114112;"}, {"&#12", "&#12"},
-        {"&#x;", "&#x;"}, {"&#12a;", "&#12a;"}, {"&", "&"}, {"&#", "&#"}, {"&amp;", "&amp;"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(ReplyFetcher::DecodeCharacterReferences(c.in), c.out) << c.in;
 }
 
 TEST_F(ReplyStoreTest, UnknownSenderIsFiledInFolder888OnceCreated) {
