@@ -53,6 +53,8 @@ TEST_F(SessionRepliesE2e, NothingWaitingIsSilent) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(dovl::sim::test::Field(calls[0]["reply"].AsString(), "ErrorNum"), "3001");
     EXPECT_FALSE(r.fetched);
+    EXPECT_FALSE(r.failed);
+    EXPECT_EQ(Log().find(kReplyFetchFailedText), std::string::npos);
     EXPECT_EQ(sounds, 0);
     EXPECT_TRUE(ui.boxes.empty());
     EXPECT_TRUE(ui.hints.empty());
@@ -86,23 +88,40 @@ TEST_F(SessionRepliesE2e, RepliesAreStoredOnceWithAuthorisationsAndNewSenders) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM 短信互动表 WHERE 是否已读 = FALSE"), 3);
 }
 
-TEST_F(SessionRepliesE2e, BrokenRepliesStoreNothingAndTheNextTickWorks) {
-    for (const char* kind : {"malformed", "drop", "noErrorNum", "status"}) {
-        SCOPED_TRACE(kind);
-        QueueReply("demo001", "13900139001", kind);
+// A broken exchange stores nothing, and since the service may have handed replies out in it,
+// it is logged with the page and the reason and shown in the message pane.
+TEST_F(SessionRepliesE2e, BrokenRepliesAreReportedAndTheNextTickWorks) {
+    struct Case {
+        const char* kind;
+        const char* reason;
+    } cases[] = {
+        {"malformed", "服务器返回的数据无法解析"}, {"drop", "传输失败("}, {"noErrorNum", "服务器返回的数据缺少 ErrorNum"},
+        {"status", "服务器应答 HTTP 503"}, {"error", "服务器返回错误 1001: 当前用户没有登录"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        QueueReply("demo001", "13900139001", c.kind);
         Json f;
-        if (std::string(kind) == "status") f["status"] = 503;
-        else f["kind"] = kind;
+        if (std::string(c.kind) == "status") f["status"] = 503;
+        else if (std::string(c.kind) != "error") f["kind"] = c.kind;
         f["times"] = 1;
-        Fault("FetchSMS.asp", f);
+        std::string activeId = ctx->session.ActiveID;
+        if (std::string(c.kind) == "error") ctx->session.ActiveID = "no-such-session";
+        else Fault("FetchSMS.asp", f);
+        ui.statusTexts.clear();
         ReplyFetchResult r = fetcher->FetchReplies();
+        ctx->session.ActiveID = activeId;
+        EXPECT_TRUE(r.failed);
+        EXPECT_EQ(r.failure.rfind(c.reason, 0), 0u) << r.failure;
         EXPECT_EQ(r.count, 0);
         EXPECT_FALSE(r.popup);
         EXPECT_EQ(Count("SELECT COUNT(*) FROM 回复记录表"), 0);
         EXPECT_TRUE(ui.boxes.empty());
-        // A reply the service handed out in a broken answer is gone at the service; anything
-        // queued since arrives on the next tick.
-        fetcher->FetchReplies();
+        ASSERT_EQ(ui.statusTexts.size(), 1u);
+        EXPECT_EQ(ui.statusTexts[0], std::string(kReplyFetchFailedText) + ": " + r.failure);
+        EXPECT_NE(Log().find(std::string("FetchSMS.asp ") + kReplyFetchFailedText + ": " + r.failure), std::string::npos);
+        // Anything queued since, or not handed out, arrives on the next tick.
+        EXPECT_FALSE(fetcher->FetchReplies().failed);
         Exec("DELETE FROM 回复记录表");
     }
     QueueReply("demo001", "13900139002", "ok");

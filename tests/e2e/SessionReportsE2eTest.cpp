@@ -88,8 +88,10 @@ TEST_F(SessionReportsE2e, ReportsOfARealSendFoldIntoItsRecords) {
 TEST_F(SessionReportsE2e, PeriodFollowsTheReportsDelivered) {
     Start();
     EXPECT_EQ(reports->PeriodMs(), 60000);
-    // Nothing waiting (3002): the first period stays.
-    EXPECT_EQ(reports->FetchDeliveryReports().nextPeriodMs, 60000);
+    // Nothing waiting (3002): the first period stays, and nothing is reported.
+    ReportFetchResult quiet = reports->FetchDeliveryReports();
+    EXPECT_EQ(quiet.nextPeriodMs, 60000);
+    EXPECT_FALSE(quiet.failed);
     std::vector<Report> many;
     for (int i = 0; i < 150; ++i) many.push_back({"1380000" + std::to_string(1000 + i), "424242" + std::to_string(i % 10), "UNDELIV"});
     QueueReports("demo001", many);
@@ -102,7 +104,14 @@ TEST_F(SessionReportsE2e, PeriodFollowsTheReportsDelivered) {
     fault["status"] = 500;
     fault["times"] = 1;
     Fault("FetchSendStat.asp", fault);
-    EXPECT_EQ(reports->FetchDeliveryReports().nextPeriodMs, 240000);
+    ui.statusTexts.clear();
+    f = reports->FetchDeliveryReports();
+    EXPECT_EQ(f.nextPeriodMs, 240000);
+    // ... and is logged with its page and reason and shown in the message pane.
+    EXPECT_TRUE(f.failed);
+    EXPECT_EQ(f.failure, "服务器应答 HTTP 500");
+    EXPECT_EQ(ui.statusTexts, std::vector<std::string>{std::string(kReportFetchFailedText) + ": 服务器应答 HTTP 500"});
+    EXPECT_NE(Log().find("FetchSendStat.asp 取状态报告失败: 服务器应答 HTTP 500"), std::string::npos);
     f = reports->FetchDeliveryReports();
     EXPECT_EQ(f.buffered, 20);
     EXPECT_EQ(f.nextPeriodMs, 1800000);

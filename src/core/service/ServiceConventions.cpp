@@ -6,6 +6,7 @@
 
 #include "UiPort.h"
 #include "platform/TextCodec.h"
+#include "service/ServiceClient.h"
 #include "service/XmlReply.h"
 
 namespace dovl {
@@ -55,6 +56,25 @@ std::string ServiceErrorText(std::string_view code) {
     for (const auto& [key, text] : kErrorTexts)
         if (key == code) return std::string(text);
     return "未知的服务器系统错误!";
+}
+
+std::string ExchangeFailureReason(int result, const std::string& reply, const std::string& transportError,
+                                  std::string_view quietCode) {
+    auto withDetail = [](std::string text, const std::string& detail) {
+        return detail.empty() ? text : text + "(" + detail + ")";
+    };
+    if (result == ServiceClient::kTimedOut) return "服务器操作超时";
+    if (result == ServiceClient::kCannotOpen) return withDetail("无法连接到服务器", transportError);
+    if (result == ServiceClient::kNoStatus) return withDetail("读不到服务器的应答状态", transportError);
+    if (result >= ServiceClient::kPlatformErrorBase)
+        return withDetail("传输失败", transportError.empty() ? reply : transportError);
+    if (result != ServiceClient::kOk) return "服务器应答 HTTP " + std::to_string(result);
+    XmlReply x(reply);
+    if (!x.HasElements()) return "服务器返回的数据无法解析";
+    if (!x.FindChild("ErrorNum")) return "服务器返回的数据缺少 ErrorNum";
+    const std::string code = x.ChildText();
+    if (code == "0" || (!quietCode.empty() && code == quietCode)) return {};
+    return "服务器返回错误 " + code + ": " + ServiceErrorText(code);
 }
 
 bool CheckReply(const std::string& reply, bool showMessage, std::string* lastErrorText, UiPort* ui) {

@@ -17,6 +17,14 @@ class UiPort;
 // "服务器操作失败，原因[<text>]!" in a notice box.
 bool CheckReply(const std::string& reply, bool showMessage, std::string* lastErrorText, UiPort* ui);
 
+// Why an exchange did not bring a usable reply, for the log and the message pane: the
+// transport's failure (time-out, no connection, broken transfer, an HTTP status other than
+// 200), a reply that does not parse, one without ErrorNum, or a service error code with its
+// text. Empty when ErrorNum is "0" or `quietCode` (a page's "nothing to fetch").
+// `result` is the result of ServiceClient::Get or Post, `transportError` its LastError().
+std::string ExchangeFailureReason(int result, const std::string& reply, const std::string& transportError,
+                                  std::string_view quietCode = {});
+
 // The text of a service error code, or "未知的服务器系统错误!" for a code not in the table.
 std::string ServiceErrorText(std::string_view code);
 

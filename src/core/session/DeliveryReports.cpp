@@ -6,8 +6,10 @@
 #include "app/AppContext.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceConventions.h"
+#include "service/SysLog.h"
 #include "service/XmlReply.h"
 #include "session/ReplySpool.h"
+#include "session/SessionKeeper.h"
 #include "store/CADORecordset.h"
 
 namespace dovl {
@@ -53,10 +55,16 @@ ReportFetchResult DeliveryReports::FetchDeliveryReports() {
         return out;
     }
     std::string reply;
-    m_client.Get(s.CurServer + "FetchSendStat.asp", "ActiveID=" + s.ActiveID, reply);
-    // 3002 (nothing to fetch) and every failure: silent, period unchanged.
+    const int result = m_client.Get(s.CurServer + "FetchSendStat.asp", "ActiveID=" + s.ActiveID, reply);
+    if (ExchangeWasNested(m_client)) return out;  // a tick during another exchange: skipped
+    // 3002 (nothing to fetch) is silent; every failure is logged and shown. The period stays.
     if (!CheckReply(reply, false, &s.LastErrorText, nullptr)) {
-        out.nextPeriodMs = m_periodMs;
+        out.failure = ExchangeFailureReason(result, reply, m_client.LastError(), "3002");
+        if (!out.failure.empty()) {
+            out.failed = true;
+            WriteSysLog(m_ctx.InstallDir(), std::string("FetchSendStat.asp ") + kReportFetchFailedText + ": " + out.failure);
+            m_ui.SetStatusText(std::string(kReportFetchFailedText) + ": " + out.failure);
+        }
         return out;
     }
     bool keptOnDisk = spool.Keep(reply);

@@ -23,7 +23,12 @@ struct ReportPeriods {
 inline constexpr int kReportsPerFold = 3;
 inline constexpr const char* kDetailFailed = "发送失败";
 
+// The log line and the message-pane text of a failed report fetch start with this.
+inline constexpr const char* kReportFetchFailedText = "取状态报告失败";
+
 struct ReportFetchResult {
+    bool failed = false;     // the exchange failed (not "nothing to fetch"); `failure` says why
+    std::string failure;
     bool fetched = false;    // the service answered with a list
     bool committed = false;  // its failure reports are in 状态回复表
     int items = 0;           // items in the list
@@ -44,7 +49,8 @@ public:
     DeliveryReports(AppContext& ctx, ServiceClient& client, UiPort& ui, ReportPeriods periods = {});
 
     // Timer 5: only while online and when FetchSendStat is not 0. Returns the period the
-    // window re-arms timer 5 with.
+    // window re-arms timer 5 with. A failed exchange (anything but a list or 3002) is written
+    // to syslog.txt with the page and the reason and shown in the message pane.
     ReportFetchResult FetchDeliveryReports();
     // Buffers the failure reports of one "FetchSendStat.asp" reply (one transaction) and
     // chooses the next period.

@@ -8,6 +8,7 @@
 #include "platform/TextCodec.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceConventions.h"
+#include "service/SysLog.h"
 #include "service/XmlReply.h"
 #include "session/ReplySpool.h"
 #include "session/SessionKeeper.h"
@@ -95,9 +96,19 @@ ReplyFetchResult ReplyFetcher::FetchReplies() {
         return out;
     }
     std::string reply;
-    m_client.Get(s.CurServer + "FetchSMS.asp", "ActiveID=" + s.ActiveID, reply);
-    // 3001 (nothing to fetch), time-outs, service errors and broken replies end here silently.
-    if (!CheckReply(reply, false, &s.LastErrorText, nullptr)) return out;
+    const int result = m_client.Get(s.CurServer + "FetchSMS.asp", "ActiveID=" + s.ActiveID, reply);
+    if (ExchangeWasNested(m_client)) return out;  // a tick during another exchange: skipped
+    if (!CheckReply(reply, false, &s.LastErrorText, nullptr)) {
+        // 3001 (nothing to fetch) ends here silently. Anything else may have cost replies the
+        // service handed out once: it is logged and shown.
+        out.failure = ExchangeFailureReason(result, reply, m_client.LastError(), "3001");
+        if (!out.failure.empty()) {
+            out.failed = true;
+            WriteSysLog(m_ctx.InstallDir(), std::string("FetchSMS.asp ") + kReplyFetchFailedText + ": " + out.failure);
+            m_ui.SetStatusText(std::string(kReplyFetchFailedText) + ": " + out.failure);
+        }
+        return out;
+    }
     bool keptOnDisk = spool.Keep(reply);
     ReplyFetchResult fresh = StoreReplies(reply);
     if (fresh.committed && keptOnDisk) spool.Clear();

@@ -35,7 +35,12 @@ struct ReplyPopup {
     std::string excerpt;  // the last reply's first 17 characters, "..." when cut
 };
 
+// The log line and the message-pane text of a failed reply fetch start with these.
+inline constexpr const char* kReplyFetchFailedText = "取回复短信失败";
+
 struct ReplyFetchResult {
+    bool failed = false;      // the exchange failed (not "nothing to fetch"); `failure` says why
+    std::string failure;
     bool fetched = false;     // the service answered with a list (possibly empty)
     bool committed = false;   // its items are in the database
     bool playSound = false;   // SMSSoundIncome is on and a list was stored (the hook was called)
@@ -54,7 +59,9 @@ public:
 
     // Timer 2 and the reply view's fetch: only for CurRight 2 or 4 and while online. A reply
     // kept from an earlier tick whose storage failed is stored instead of a new fetch; the
-    // service is asked again on the next tick.
+    // service is asked again on the next tick. A failed exchange (anything but a list or
+    // 3001) is written to syslog.txt with the page and the reason and shown in the message
+    // pane.
     ReplyFetchResult FetchReplies();
     // Stores one reply of "FetchSMS.asp" (all its items in one transaction), then sends the
     // hints 122 (folder 888 created) and 2721 (new replies).
