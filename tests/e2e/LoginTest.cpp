@@ -1,6 +1,7 @@
 // The login against the service stand-in: online, offline with local data, refusals, the first
 // login's database, remembered passwords.
 #include <filesystem>
+#include <fstream>
 
 #include "ClientFixture.h"
 #include "platform/Hash.h"
@@ -18,6 +19,12 @@ int JournalCount(dovl::sim::test::SimProcess& sim, const std::string& page) {
     for (const Json& e : j["entries"].Items())
         if (e["page"].AsString() == page) ++n;
     return n;
+}
+
+// The open database has the template's tables and an account row.
+bool HasTemplateTablesAndAccountRow(CADODatabase& db) {
+    CADORecordset rs(db);
+    return rs.Open("SELECT COUNT(*) FROM 发送记录表") && rs.Open("SELECT * FROM 帐号表") && !rs.IsEOF();
 }
 
 }  // namespace
@@ -59,6 +66,9 @@ TEST_F(ClientTest, InputRefusalsBeforeAnyRequest) {
         {"demo001", "  ", "admin123", "登录用户名不能为空,默认为[admin]!"},
         {"demo001", "admin", "12345", "登录密码不能少于6位!"},
         {"../x", "admin", "admin123", "登录帐号不能包含路径字符!"},
+        // The program's own database files, in any case.
+        {"QorvDB", "admin", "admin123", kReservedAccountText},
+        {"offlinedb", "admin", "admin123", kReservedAccountText},
     };
     for (const auto& c : cases) {
         ui.boxes.clear();
@@ -72,9 +82,64 @@ TEST_F(ClientTest, RefusedFirstLoginLeavesNoDatabase) {
     EXPECT_EQ(Login("demo001", "admin", "wrong-password"), LoginResult::NotLoggedIn);
     EXPECT_FALSE(std::filesystem::exists(tmp.File("demo001.mdb")));
     EXPECT_FALSE(ctx->session.Online);
-    ASSERT_FALSE(ui.boxes.empty());
-    // The refusal carries no version, so the first-login network text is shown, as specified.
-    EXPECT_EQ(ui.boxes.back().text, "网络连接失败,帐号第一次登录时需要连通互联网!");
+    // The service answered (1002): a refusal, not a network failure.
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"登录失败,请核实账号密码是否正确!"});
+    EXPECT_EQ(ui.statusTexts.back(), "登录失败,请核实账号密码是否正确!");
+}
+
+// The service granted a session but the account database cannot be made (no template): the
+// login stops, the session is logged off at the service and nothing runs as online.
+TEST_F(ClientTest, FirstLoginWithoutDatabaseEndsTheSession) {
+    ASSERT_TRUE(std::filesystem::remove(tmp.File(kTemplateDbName)));
+    EXPECT_EQ(LoginAdmin(), LoginResult::NotLoggedIn);
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"帐号第一次登录时创建数据库失败!"});
+    EXPECT_FALSE(ctx->session.Online);
+    EXPECT_TRUE(ctx->session.ActiveID.empty());
+    EXPECT_EQ(JournalCount(sim, "Logoff.asp"), 1);
+    EXPECT_EQ(ctx->db.FilePath(), tmp.File(kOfflineDbName));
+    EXPECT_FALSE(std::filesystem::exists(tmp.File("demo001.mdb")));
+    // Logged off: with the template back, the same user logs in at once (no code 1000).
+    ASSERT_TRUE(ctx->EnsureDatabases());
+    EXPECT_EQ(LoginAdmin(), LoginResult::Online);
+}
+
+// An account database that opens but lacks the account tables (an empty file, or one that only
+// gained the failed-number table) is kept aside and made anew from the template.
+TEST_F(ClientTest, SchemaLessAccountDatabaseIsMovedAsideAndRecreated) {
+    for (bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "zero bytes" : "only 失败号码表");
+        ASSERT_TRUE(ctx->OpenAppDatabase(kOfflineDbName, ui));
+        for (const auto& e : std::filesystem::directory_iterator(tmp.Dir()))
+            if (e.path().filename().string().rfind("demo001.mdb", 0) == 0) std::filesystem::remove(e.path());
+        if (empty) {
+            std::ofstream(tmp.File("demo001.mdb")).flush();
+        } else {
+            CADODatabase db;
+            ASSERT_TRUE(db.Create(CADODatabase::CompactDestination(tmp.File("demo001.mdb"), ctx->DbPassword())));
+            ASSERT_TRUE(EnsureFailedNumberTable(db));
+        }
+        sim.Control("POST", "/control/config", *Json::Parse(R"({"rejectConcurrentLogin":false})"));
+        ui = RecordingUi{};
+        ASSERT_EQ(LoginAdmin(), LoginResult::Online);
+        std::string aside;
+        for (const auto& e : std::filesystem::directory_iterator(tmp.Dir()))
+            if (e.path().filename().string().rfind("demo001.mdb.broken-", 0) == 0) aside = e.path().filename().string();
+        ASSERT_FALSE(aside.empty());
+        ASSERT_EQ(ui.boxes.size(), 2u);  // the notice, then the admin-name warning
+        EXPECT_EQ(ui.boxes[0].text, "帐号数据库 " + tmp.File("demo001.mdb") + " 缺少数据表，已改名为 " + aside + " 保存，将从模板重新创建。");
+        EXPECT_TRUE(HasTemplateTablesAndAccountRow(ctx->db));
+        EXPECT_EQ(ctx->session.Account, "demo001");
+    }
+}
+
+// A file that does not open as a database is left alone; the message says where it is.
+TEST_F(ClientTest, UnopenableAccountDatabaseNamesItsFile) {
+    { std::ofstream(tmp.File("demo001.mdb")) << std::string(4096, 'x'); }
+    EXPECT_EQ(LoginAdmin(), LoginResult::NotLoggedIn);
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"打开数据库失败！\n" + tmp.File("demo001.mdb")});
+    EXPECT_EQ(std::filesystem::file_size(tmp.File("demo001.mdb")), 4096u);
+    EXPECT_FALSE(ctx->session.Online);
+    EXPECT_EQ(JournalCount(sim, "Logoff.asp"), 1);
 }
 
 TEST_F(ClientTest, NoNetworkFirstLoginLeavesNoDatabase) {

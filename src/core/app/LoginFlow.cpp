@@ -7,6 +7,7 @@
 
 #include "UiPort.h"
 #include "app/AppContext.h"
+#include "platform/DateTime.h"
 #include "platform/Hash.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
@@ -60,7 +61,37 @@ bool CopyReplacing(const std::string& from, const std::string& to) {
     return ReadFile(from, data) && WriteFileAtomic(to, data, 0600);
 }
 
+bool EqualNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+
+// A free name beside `path` for a file moved aside: "<path>.broken-YYYYMMDD-HHMMSS", with a
+// counter when that exists already.
+std::string BrokenName(const std::string& path) {
+    const std::string base = path + ".broken-" + SystemClock().Now().Format("%Y%m%d-%H%M%S");
+    std::string name = base;
+    for (int n = 2; FileExists(name); ++n) name = base + "-" + std::to_string(n);
+    return name;
+}
+
+std::string FileNameOf(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
 }  // namespace
+
+bool IsReservedAccountName(const std::string& account) {
+    const std::string file = account + ".mdb";
+    return EqualNoCase(file, kTemplateDbName) || EqualNoCase(file, kOfflineDbName);
+}
+
+bool HasAccountTables(CADODatabase& db) {
+    static const char* const kTables[] = {"帐号表", "系统选项表", "用户表", "目录表", "发送记录表", "发送记录明细表", "回复记录表", "状态回复表"};
+    CADORecordset rs(db);
+    if (!rs.OpenSchema()) return false;
+    std::vector<std::string> found;
+    for (; !rs.IsEOF(); rs.MoveNext())
+        if (rs.GetFieldText("TABLE_TYPE") == "TABLE") found.push_back(rs.GetFieldText("TABLE_NAME"));
+    for (const char* t : kTables)
+        if (std::find(found.begin(), found.end(), t) == found.end()) return false;
+    return true;
+}
 
 std::string ServiceHostByAddress(const AppContext& ctx) {
     return ctx.SetupIni().GetString(kIniSection, "ServiceHost", kDefaultServiceHost);
@@ -78,7 +109,9 @@ LoginFlow::LoginFlow(AppContext& ctx, ServiceClient& client, UiPort& ui) : m_ctx
 
 bool LoginFlow::RememberedPassword(const std::string& account, std::string& hash) {
     std::string fileName;
-    if (!AccountDatabaseFileName(Trim(account), fileName) || !FileExists(m_ctx.InstallDir() + fileName)) return false;
+    if (!AccountDatabaseFileName(Trim(account), fileName) || IsReservedAccountName(Trim(account)) ||
+        !FileExists(m_ctx.InstallDir() + fileName))
+        return false;
     CADODatabase db;
     if (!db.Open(m_ctx.ConnectionString(fileName))) return false;
     CADORecordset rs(db);
@@ -90,15 +123,49 @@ bool LoginFlow::RememberedPassword(const std::string& account, std::string& hash
     return true;
 }
 
-void LoginFlow::CheckLocalDatabase(const std::string& account) {
-    std::string fileName;
-    if (AccountDatabaseFileName(account, fileName) && FileExists(m_ctx.InstallDir() + fileName)) {
-        CADODatabase db;
-        if (db.Open(m_ctx.ConnectionString(fileName))) EnsureFailedNumberTable(db);
-    }
+bool LoginFlow::CheckLocalDatabase(const std::string& account) {
     SessionInfo& s = m_ctx.session;
     s.SMSSvr = DefaultServiceHost(m_ctx) + "/qorv/";
     s.CurServer = s.SMSSvr;
+    std::string fileName;
+    if (!AccountDatabaseFileName(account, fileName) || !FileExists(m_ctx.InstallDir() + fileName)) return true;
+    const std::string path = m_ctx.InstallDir() + fileName;
+    {
+        // A file that does not open (wrong key, not a database) is left as it is: opening it
+        // for the session says so, with its path.
+        CADODatabase db;
+        if (!db.Open(m_ctx.ConnectionString(fileName))) return true;
+        if (HasAccountTables(db)) {
+            EnsureFailedNumberTable(db);
+            return true;
+        }
+    }
+    // It opens but lacks the account's tables (an empty or cut-off file): every statement
+    // would fail on it. It is kept under another name and made anew.
+    const std::string aside = BrokenName(path);
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        std::string text = "帐号数据库 " + path + " 缺少数据表，且无法改名保存(" + ec.message() + ")，请移走该文件后再登录!";
+        m_ui.MessageBox(text, "错误", MsgIcon::Error);
+        WriteSysLog(m_ctx.InstallDir(), text);
+        return false;
+    }
+    std::string text = "帐号数据库 " + path + " 缺少数据表，已改名为 " + FileNameOf(aside) + " 保存，将从模板重新创建。";
+    m_ui.MessageBox(text, "提示", MsgIcon::Information);
+    WriteSysLog(m_ctx.InstallDir(), text);
+    return true;
+}
+
+void LoginFlow::AbandonSession() {
+    SessionInfo& s = m_ctx.session;
+    if (s.Online && !s.ActiveID.empty()) {
+        std::string reply;
+        m_client.Get(s.CurServer + "Logoff.asp", "ActiveID=" + s.ActiveID, reply);
+    }
+    s.Online = false;
+    s.ActiveID.clear();
+    s.SMSStock = 0;
 }
 
 bool LoginFlow::ReadLoginReply(const std::string& reply) {
@@ -172,10 +239,16 @@ LoginResult LoginFlow::Run(LoginInput& input) {
         m_ui.MessageBox("登录帐号不能包含路径字符!", "提示", MsgIcon::Information);
         return LoginResult::Refused;
     }
+    // The template and the off-line database are the program's own: an account of that name
+    // would write into them, and every later first login would copy its records.
+    if (IsReservedAccountName(input.account)) {
+        m_ui.MessageBox(kReservedAccountText, "提示", MsgIcon::Information);
+        return LoginResult::Refused;
+    }
     // 2. The urgent notice, before each attempt.
     if (!m_ctx.Branding().Urgent_notice.empty()) m_ui.UrgentNotice(m_ctx.Branding().Urgent_notice);
     // 3. The local table check and the main server.
-    CheckLocalDatabase(input.account);
+    if (!CheckLocalDatabase(input.account)) return LoginResult::NotLoggedIn;
     // 4. The hash, unless a remembered hash is in the field.
     if (!(input.remember && Utf16Length(input.password) == 40)) {
         std::string hash;
@@ -243,6 +316,7 @@ LoginResult LoginFlow::Run(LoginInput& input) {
             if (!made) made = CopyReplacing(tmpl, path);
             if (!made) {
                 m_ui.MessageBox("帐号第一次登录时创建数据库失败!", "错误", MsgIcon::Error);
+                AbandonSession();
                 return LoginResult::NotLoggedIn;
             }
             m_created = true;
@@ -250,7 +324,9 @@ LoginResult LoginFlow::Run(LoginInput& input) {
             CADODatabase fresh;
             if (fresh.Open(m_ctx.ConnectionString(fileName))) EnsureFailedNumberTable(fresh);
         } else {
-            std::string text = s.Version.empty() ? "网络连接失败,帐号第一次登录时需要连通互联网!" : "登录失败,请核实账号密码是否正确!";
+            // Whether the service answered at all decides the text: a refusal (1002, 1000, ...)
+            // is not a network failure.
+            std::string text = m_loginCode.empty() ? "网络连接失败,帐号第一次登录时需要连通互联网!" : "登录失败,请核实账号密码是否正确!";
             m_ui.MessageBox(text, "提示", MsgIcon::Information);
             m_ui.SetStatusText(text);
             return LoginResult::NotLoggedIn;
@@ -260,7 +336,7 @@ LoginResult LoginFlow::Run(LoginInput& input) {
     // 14. Switch the shared connection to the account database.
     s.DbFileName = fileName;
     if (!m_ctx.OpenAppDatabase(fileName, m_ui)) {
-        s.Online = false;
+        AbandonSession();
         return LoginResult::NotLoggedIn;
     }
     CADODatabase& db = m_ctx.db;
@@ -268,7 +344,7 @@ LoginResult LoginFlow::Run(LoginInput& input) {
         !db.Execute("INSERT INTO 帐号表 ( 密码,记住密码, 主服务器, 备份服务器,权限类型) VALUES (?,?, ?, ?,?)",
                     {input.password, input.remember ? 1 : 0, s.SMSSvr, s.SMSSvr2, s.RightType})) {
         m_ui.MessageBox("本地数据库操作失败!", "错误", MsgIcon::Error);
-        s.Online = false;
+        AbandonSession();
         return LoginResult::NotLoggedIn;
     }
 

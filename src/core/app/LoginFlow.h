@@ -8,6 +8,7 @@
 namespace dovl {
 
 class AppContext;
+class CADODatabase;
 class ServiceClient;
 class UiPort;
 
@@ -24,6 +25,14 @@ enum class LoginResult {
     OfflineLocal,    // the service was unreachable or refused; the account's local data is open
     NotLoggedIn,     // no account database could be used; the connection is on the off-line file
 };
+
+// True for an account text whose database file would be one of the program's own files (the
+// template or the off-line database), compared without regard to case.
+bool IsReservedAccountName(const std::string& account);
+inline constexpr const char* kReservedAccountText = "登录帐号不能与程序自身的数据库文件同名(QorvDB、OffLineDB)!";
+
+// The tables every account database holds; a file without one of them is not usable.
+bool HasAccountTables(CADODatabase& db);
 
 // The service hosts of setup.ini (keys ServiceHost, the numeric address, and ServiceDomain, the
 // domain name); both default to the local service stand-in.
@@ -42,8 +51,11 @@ public:
     // when 记住密码 is set, else false (the view then clears the password field).
     bool RememberedPassword(const std::string& account, std::string& hash);
 
-    // The table check of an existing account database and the choice of the main server.
-    void CheckLocalDatabase(const std::string& account);
+    // The table check of an existing account database and the choice of the main server. An
+    // account database that opens but lacks the tables every account database has (an empty
+    // or damaged file) is moved aside as "<file>.broken-<date>" with a notice, so the login
+    // recreates it from the template. False when such a file cannot be moved aside.
+    bool CheckLocalDatabase(const std::string& account);
 
     // The whole login. `input.password` becomes the hash that was sent.
     LoginResult Run(LoginInput& input);
@@ -57,6 +69,9 @@ private:
     bool ReadLoginReply(const std::string& reply);
     bool ReadParaReply(const std::string& reply);
     void OnlineStart(bool withExchanges, const LoginInput& input);
+    // A login that stops after the service granted a session: logs that session off at the
+    // service and leaves the session record offline, without a session id.
+    void AbandonSession();
 
     AppContext& m_ctx;
     ServiceClient& m_client;
