@@ -1,5 +1,5 @@
 // dovl-cli fetch: logs in, runs one reply fetch and one delivery-report fetch, folds every
-// buffered report, prints what changed and logs off.
+// buffered report and prints what changed; a failed fetch is reported and ends with exit 1.
 #include <iostream>
 
 #include "CliCommon.h"
@@ -7,7 +7,6 @@
 #include "app/AppContext.h"
 #include "session/DeliveryReports.h"
 #include "session/ReplyFetcher.h"
-#include "session/SessionKeeper.h"
 
 namespace dovl::cli {
 
@@ -26,7 +25,10 @@ int RunFetch(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Ar
         std::cout << "回复: 此用户没有接收权限 (CurRight " << s.CurRight << ")，未取回复\n";
     } else {
         ReplyFetchResult r = replies.FetchReplies();
-        if (r.fetched && !r.committed) {
+        if (r.failed) {
+            std::cout << "回复: " << kReplyFetchFailedText << ": " << r.failure << "\n";
+            rc = kExitRefused;
+        } else if (r.fetched && !r.committed) {
             std::cout << "回复: 取到 " << r.count << " 条，但未能存入本地数据库 (已保留，下次再存)\n";
             rc = kExitRefused;
         } else {
@@ -43,10 +45,15 @@ int RunFetch(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Ar
         std::cout << "状态报告: 此帐号不取状态报告 (FetchSendStat 0)\n";
     } else {
         ReportFetchResult f = reports.FetchDeliveryReports();
-        std::cout << "状态报告: 取到 " << f.items << " 条，其中失败报告 " << f.buffered << " 条入队";
-        if (f.skipped) std::cout << "，无号码或JobID略过 " << f.skipped << " 条";
-        std::cout << "，下次取状态间隔 " << f.nextPeriodMs / 1000 << " 秒\n";
-        if (f.fetched && !f.committed) rc = kExitRefused;
+        if (f.failed) {
+            std::cout << "状态报告: " << kReportFetchFailedText << ": " << f.failure << "\n";
+            rc = kExitRefused;
+        } else {
+            std::cout << "状态报告: 取到 " << f.items << " 条，其中失败报告 " << f.buffered << " 条入队";
+            if (f.skipped) std::cout << "，无号码或JobID略过 " << f.skipped << " 条";
+            std::cout << "，下次取状态间隔 " << f.nextPeriodMs / 1000 << " 秒\n";
+            if (f.fetched && !f.committed) rc = kExitRefused;
+        }
     }
 
     // Buffered reports are folded also when none came now (earlier fetches, other sessions).
@@ -64,9 +71,6 @@ int RunFetch(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Ar
         marked += r.markedFailed;
     }
     std::cout << "折算状态报告 " << taken << " 条: 对上发送明细 " << matched << " 条，标记发送失败 " << marked << " 个号码\n";
-
-    SessionKeeper keeper(ctx, client, ui);
-    keeper.CloseSession();
     return rc;
 }
 

@@ -2,6 +2,7 @@
 // and database files as the desktop program.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "CliCommon.h"
+#include "CliSession.h"
 #include "ConsoleUiPort.h"
 #include "app/AppContext.h"
 #include "app/LoginFlow.h"
@@ -75,6 +77,11 @@ bool Parse(int argc, char** argv, Args& a) {
 bool dovl::cli::ReadPassword(const Args& a, std::string& password) {
     auto it = a.options.find("--password-file");
     if (it != a.options.end()) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(it->second, ec)) {
+            std::cerr << "the password file " << it->second << " is a folder: give the file that holds the password\n";
+            return false;
+        }
         if (!ReadFile(it->second, password)) {
             std::cerr << "cannot read the password file " << it->second << "\n";
             return false;
@@ -95,7 +102,9 @@ namespace {
 // Opens the shared connection as the desktop program does at start.
 bool Start(AppContext& ctx, UiPort& ui) {
     std::string error;
-    if (!ctx.EnsureDatabases(&error)) {
+    bool made = ctx.EnsureDatabases(&error);
+    for (const std::string& line : ctx.startNotices) std::cerr << line << "\n";
+    if (!made) {
         std::cerr << "cannot create the database files: " << error << "\n";
         return false;
     }
@@ -115,7 +124,10 @@ int dovl::cli::RunLogin(AppContext& ctx, ServiceClient& client, ConsoleUiPort& u
     if (result) *result = r;
     switch (r) {
     case LoginResult::Online:
-        std::cout << "在线登录成功 " << ctx.session.Account << "/" << ctx.session.UserName << " 余额 " << ctx.session.SMSStock << "\n";
+        // From here on the session is logged off when the run ends, also on a signal.
+        ArmLogoff(ctx);
+        std::cout << "在线登录成功 " << ctx.session.Account << "/" << ctx.session.UserName << " 余额 " << ctx.session.SMSStock
+                  << std::endl;
         return kExitOk;
     case LoginResult::OfflineLocal:
         std::cout << "远程登录失败: " << ui.status << "\n";
@@ -154,6 +166,10 @@ int Records(AppContext& ctx, ConsoleUiPort& ui, const Args& a) {
         std::cerr << "give --account with a valid account\n";
         return kExitUsage;
     }
+    if (IsReservedAccountName(account)) {
+        std::cerr << "提示: " << kReservedAccountText << "\n";
+        return kExitUsage;
+    }
     if (!ctx.OpenAppDatabase(fileName, ui)) return kExitRefused;
     if (a.options.count("--batch"))
         return PrintQuery(ctx.db,
@@ -165,6 +181,7 @@ int Records(AppContext& ctx, ConsoleUiPort& ui, const Args& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::InstallSignalLogoff();
     Args a;
     if (!Parse(argc, argv, a)) {
         Usage();
@@ -179,10 +196,13 @@ int main(int argc, char** argv) {
     ConsoleUiPort ui(a.yes, a.verbose);
     if (!Start(ctx, ui)) return kExitRefused;
     ServiceClient client(dir);
-    if (a.command == "login") return cli::RunLogin(ctx, client, ui, a);
-    if (a.command == "records") return Records(ctx, ui, a);
-    if (a.command == "send") return cli::RunSend(ctx, client, ui, a);
-    if (a.command == "fetch") return cli::RunFetch(ctx, client, ui, a);
-    Usage();
-    return kExitUsage;
+    int rc = kExitUsage;
+    if (a.command == "login") rc = cli::RunLogin(ctx, client, ui, a);
+    else if (a.command == "records") rc = Records(ctx, ui, a);
+    else if (a.command == "send") rc = cli::RunSend(ctx, client, ui, a);
+    else if (a.command == "fetch") rc = cli::RunFetch(ctx, client, ui, a);
+    else Usage();
+    // Whatever the command's outcome, a session it logged in to ends here.
+    cli::EndSession(ctx, client, ui);
+    return rc;
 }
