@@ -263,7 +263,7 @@ void TestSendScreen::loadingTheSameFileTwice() {
 
     // The first column of a workbook's first sheet: numbers and texts, decimal tails cut; the header, the PHS number, the other column and the second sheet are not taken.
     s.fx.shown.clear();
-    const QString workbook = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/numbers.xlsx"));
+    const QString workbook = QStringLiteral(DOVL_TEST_DATA_DIR "/gui/data/numbers.xlsx");
     v.LoadNumbersFrom(workbook);
     v.LoadNumbersFrom(workbook);
     QCOMPARE(s.recipients, (std::vector<std::string>{"13700000009", "13800000001", "13800000003", "13800138001",
@@ -273,7 +273,7 @@ void TestSendScreen::loadingTheSameFileTwice() {
 
     // The same from an Excel 97 workbook.
     s.fx.shown.clear();
-    v.LoadNumbersFrom(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/numbers.xls")));
+    v.LoadNumbersFrom(QStringLiteral(DOVL_TEST_DATA_DIR "/gui/data/numbers.xls"));
     QCOMPARE(s.recipients, (std::vector<std::string>{"13700000009", "13800000001", "13800000003", "13800138001",
                                                      "13800138002", "13800138003", "13800138004", "13800138005",
                                                      "13800138011", "13800138012", "13800138013"}));
