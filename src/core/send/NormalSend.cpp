@@ -105,8 +105,10 @@ NormalSendOutcome NormalSend(AppContext& ctx, ServiceClient& client, UiPort& ui,
     }
     // 13. The balance.
     if (s.SMSStock < out.totalParts) return refuse(Printf("本次发送所需短信条数[%lld]，您的短信余量不足!", out.totalParts));
-    // 14. More numbers than a white-list account has authorised.
-    if (whiteList && !out.askAuthorisation && static_cast<long long>(input.numbers.size()) > input.authorisedCount &&
+    // 14. More numbers than a white-list account has authorised (not asked while that count is
+    // unknown).
+    if (whiteList && !out.askAuthorisation && input.authorisedCount &&
+        static_cast<long long>(input.numbers.size()) > *input.authorisedCount &&
         !ui.Question("本次发送的号码数量已经能够超过了已授权号码的数量，未授权的号码将无法接收到信息，确定是否还要发送 ", "警告",
                      MsgIcon::Warning)) {
         out.result = NormalSendResult::Cancelled;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "UiPort.h"
 #include "app/AppContext.h"
@@ -221,11 +222,34 @@ TEST_F(NormalSendChecks, PlaceholderCountsFourCharacters) {
 }
 
 TEST_F(NormalSendChecks, WhiteListWarningForMoreNumbersThanAuthorised) {
-    ctx->session.UserType = "白名单用户";
-    input.authorisedCount = 1;
-    ui.answer = false;
-    EXPECT_EQ(Send().result, NormalSendResult::Cancelled);
-    ASSERT_EQ(ui.questions.size(), 1u);
-    EXPECT_EQ(ui.questions[0].rfind("本次发送的号码数量已经能够超过了已授权号码的数量", 0), 0u);
-    EXPECT_EQ(GroupRows(), 0);
+    struct Case {
+        const char* name;
+        std::optional<long long> authorised;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"more numbers than authorised", 1, true},
+        {"as many as authorised", 2, false},
+        {"count not known yet: no warning", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ui.questions.clear();
+        ui.boxes.clear();
+        ctx->session.UserType = "白名单用户";
+        input.authorisedCount = c.authorised;
+        ui.answer = false;
+        NormalSendOutcome out = Send();
+        ASSERT_EQ(ui.questions.size(), c.warned ? 1u : 0u) << c.name;
+        if (c.warned) {
+            EXPECT_EQ(out.result, NormalSendResult::Cancelled) << c.name;
+            EXPECT_EQ(ui.questions[0].rfind("本次发送的号码数量已经能够超过了已授权号码的数量", 0), 0u) << c.name;
+        } else {
+            // The send went on to the engine, whose approval request finds no service here.
+            EXPECT_EQ(out.result, NormalSendResult::Failed) << c.name;
+            ASSERT_EQ(ui.boxes.size(), 1u) << c.name;
+            EXPECT_EQ(ui.boxes[0].rfind("短信提交审核失败", 0), 0u) << c.name << ": " << ui.boxes[0];
+        }
+        EXPECT_EQ(GroupRows(), 0) << c.name;
+    }
 }
