@@ -25,7 +25,7 @@ struct NormalSendInput {
     bool bySalutation = false;         // "插入称呼"
     bool byName = false;               // "插入姓名"
     bool scheduled = false;            // "定时发送"
-    DateTime at;                       // the date and time of the pickers (seconds included)
+    DateTime at;                       // the date and time of the pickers (the minute shown, seconds 0)
     // White-list accounts: "请求授权", the authorisation-request mode and text, and how many
     // numbers the account has authorised (all kept by the session screens); no count while the
     // white-list data is not loaded.

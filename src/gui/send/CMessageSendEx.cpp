@@ -84,7 +84,8 @@ void CMessageSendEx::BuildControls() {
     m_time->setDisplayFormat(QStringLiteral("HH:mm"));
     const QDateTime now = QDateTime::currentDateTime();
     m_date->setDate(now.date());
-    m_time->setTime(now.time());
+    // The picker shows minutes only: it holds no seconds that the send would carry unseen.
+    m_time->setTime(QTime(now.time().hour(), now.time().minute()));
     m_date->setEnabled(false);
     m_time->setEnabled(false);
     m_preview = new QPushButton(QStringLiteral("接收预览"), this);
@@ -454,7 +455,8 @@ void CMessageSendEx::Send() {
     in.scheduled = m_scheduled->isChecked();
     const QDate d = m_date->date();
     const QTime t = m_time->time();
-    in.at = DateTime{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+    // The minute shown, seconds 0: the time checked and sent is the one the person sees.
+    in.at = DateTime{d.year(), d.month(), d.day(), t.hour(), t.minute(), 0};
     in.askAuthorisation = m_authorisation->isChecked();
 
     // The window keeps painting while the engine waits for the service; the button stays
