@@ -1,9 +1,13 @@
 // The send paths of the send screen against dovl-sim: which approval page a personalised send
-// asks (the simulator's journal).
+// asks (the simulator's journal), and the session's balance after every path agreeing with
+// what the service charged.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "ClientFixture.h"
 #include "send/NormalSend.h"
+#include "send/SendScreen.h"
 #include "store/CADORecordset.h"
 
 namespace dovl::test {
@@ -32,6 +36,12 @@ protected:
         for (const Json& p : entry["params"].Items())
             if (p.Items().size() == 2 && p.Items()[0].AsString() == name) return p.Items()[1].AsString();
         return "<absent>";
+    }
+    long long ServiceBalance() {
+        Json acc = sim.Control("GET", "/control/account/demo001");
+        for (const Json& u : acc["users"].Items())
+            if (u["name"].AsString() == "admin") return u["balance"].AsInt();
+        return -1;
     }
     NormalSendOutcome Send(NormalSendInput in) {
         SystemClock clock;
@@ -96,6 +106,56 @@ TEST_F(SendPathsTest, OnlyTheSalutationSendIsApprovedAsPersonalised) {
         int sent = -1;
         details.GetFieldValue(0, sent);
         EXPECT_EQ(sent, 2) << c.name;
+    }
+}
+
+TEST_F(SendPathsTest, EverySendPathLeavesTheBalanceTheServiceHolds) {
+    struct Path {
+        const char* name;
+        const char* page;  // the page that charged it, from the journal
+        std::function<bool()> run;
+    };
+    const DateTime tomorrow = SystemClock().Now().AddSeconds(86400);
+    const Path paths[] = {
+        {"immediate send", "SendMessSMS.asp",
+         [&] {
+             NormalSendInput in;
+             in.content = std::string(70, 'a');  // 2 parts each with the signature
+             in.numbers = {"13800000001", "13900000002"};
+             return Send(in).result == NormalSendResult::Sent;
+         }},
+        {"scheduled send", "SendMessSMS.asp",
+         [&] {
+             NormalSendInput in;
+             in.content = "明天上午九点开会";
+             in.numbers = {"13800000003", "13900000004", "13700000005"};
+             in.scheduled = true;
+             in.at = DateTime{tomorrow.year, tomorrow.month, tomorrow.day, tomorrow.hour, tomorrow.minute, 0};
+             return Send(in).result == NormalSendResult::Sent;
+         }},
+        {"preview", "SendSMS.asp",
+         [&] {
+             PreviewSendInput in{std::string(80, 'b'), "13800000006", "李经理"};  // 2 parts
+             return PreviewSend(*ctx, *client, ui, in).result == PreviewSendResult::Sent;
+         }},
+        {"name-only personalised send", "SendCustomSMS.asp",
+         [&] {
+             NormalSendInput in;
+             in.content = "您好";
+             in.numbers = {"13800000007"};
+             in.byName = true;
+             return Send(in).result == NormalSendResult::Sent;
+         }},
+    };
+    for (const Path& p : paths) {
+        sim.Control("POST", "/control/journal/clear");
+        ui.boxes.clear();
+        const long long before = ServiceBalance();
+        ASSERT_EQ(ctx->session.SMSStock, before) << p.name;
+        ASSERT_TRUE(p.run()) << p.name << ": " << Boxes();
+        ASSERT_FALSE(Requests(p.page).empty()) << p.name;
+        EXPECT_LT(ServiceBalance(), before) << p.name << ": the service charged it";
+        EXPECT_EQ(ctx->session.SMSStock, ServiceBalance()) << p.name;
     }
 }
 

@@ -522,6 +522,7 @@ void TestSendScreen::previewSend() {
     if (!sim.Start()) QSKIP(qPrintable(sim.Error()));
     GuiFixture fx(GuiFixture::IniLines{{"ServiceHost", sim.Host()}, {"ServiceDomain", sim.Host()}});
     CMainFrame& frame = fx.Frame();
+    SessionServices services(frame);  // the balance pane, as the program wires it
     LogIn(fx, frame);
     CMessageSendEx& v = *qobject_cast<CdovlView*>(frame.WorkingView())->SendScreen();
     fx.shown.clear();
@@ -530,10 +531,25 @@ void TestSendScreen::previewSend() {
     v.PreviewTo(QStringLiteral("13800000005"), QString());
     QCOMPARE(fx.Texts(), std::vector<std::string>{"短信发送内容不能包含[']符号!"});
 
+    // A character GBK cannot carry is refused before sending, as the send refuses it.
     fx.shown.clear();
+    v.ContentEdit()->setPlainText(QStringLiteral("生日快乐🎂"));
+    v.PreviewTo(QStringLiteral("13800000005"), QString());
+    QCOMPARE(fx.Texts(), std::vector<std::string>{"短信内容包含无法发送的字符[🎂]，请删除后再发送!"});
+
+    fx.shown.clear();
+    const long long balance = fx.Ctx().session.SMSStock;
+    QVERIFY(frame.BalanceText().startsWith(QStringLiteral("剩余短信 %1 条").arg(balance)));
     v.ContentEdit()->setPlainText(QStringLiteral(" 您的快递已到 "));
     v.PreviewTo(QStringLiteral("13800000005"), QStringLiteral(" 张先生 "));
     QCOMPARE(fx.Texts(), std::vector<std::string>{"预览短信已发送!"});
+    // The pane shows the charged balance at once, and it is what the service holds.
+    QCOMPARE(fx.Ctx().session.SMSStock, balance - 1);
+    QVERIFY2(frame.BalanceText().startsWith(QStringLiteral("剩余短信 %1 条").arg(balance - 1)), qPrintable(frame.BalanceText()));
+    ServiceClient control(fx.Dir(), 5000, 5000);
+    std::string account;
+    QCOMPARE(control.Get(sim.Host() + "/control/account/demo001", "", account), ServiceClient::kOk);
+    QVERIFY2(account.find("\"balance\":" + std::to_string(balance - 1)) != std::string::npos, account.c_str());
     const std::string text = "张先生:您的快递已到" + fx.Ctx().session.SignName;
     CADODatabase& db = fx.Ctx().db;
     QCOMPARE(Count(db, "SELECT COUNT(*) FROM 发送记录表 WHERE 发送内容 = ? AND SMID <> ''", {text}), 1);

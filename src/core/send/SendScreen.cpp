@@ -182,6 +182,9 @@ PreviewSendOutcome PreviewSend(AppContext& ctx, ServiceClient& client, UiPort& u
             {out.smid, input.number, out.text, out.groupId, out.parts});
     }
     if (ok) tx.Commit();
+    // The service charged the message when it took it: the session's balance follows, as after
+    // a normal send, and the screen shows it.
+    ctx.session.SMSStock -= out.parts;
     ui.UpdateViews(kHintSendRecords);
     ui.MessageBox("预览短信已发送!", "提示", MsgIcon::Information);
     out.result = PreviewSendResult::Sent;

@@ -72,7 +72,7 @@ struct PreviewSendInput {
 enum class PreviewSendResult {
     Refused,  // a check refused it (its message was shown)
     NotSent,  // the service refused it (SendSingleMessage showed why); nothing recorded
-    Sent,     // sent and recorded; "预览短信已发送!" was shown
+    Sent,     // sent, recorded and charged to the session's balance; "预览短信已发送!" was shown
 };
 struct PreviewSendOutcome {
     PreviewSendResult result = PreviewSendResult::Refused;

@@ -481,6 +481,8 @@ void CMessageSendEx::Send() {
     }
     Recount();
     if (out.result == NormalSendResult::Sent) emit sendCompleted();
+    // A send that reached the engine charged the balance, also when it failed part-way.
+    if (out.result == NormalSendResult::Sent || out.result == NormalSendResult::Failed) emit balanceChanged();
 }
 
 void CMessageSendEx::Preview() {
@@ -495,7 +497,7 @@ void CMessageSendEx::PreviewTo(const QString& number, const QString& salutation)
     in.content = Content();
     in.number = number.trimmed().toStdString();
     in.salutation = salutation.toStdString();
-    PreviewSend(m_ctx, m_client, m_ui, in);
+    if (PreviewSend(m_ctx, m_client, m_ui, in).result == PreviewSendResult::Sent) emit balanceChanged();
 }
 
 }  // namespace dovl
