@@ -551,7 +551,9 @@ PageReply SimService::Submit(PageContext& c, bool custom) {
     const std::string* customText = c.params.Find("Custom");
     if (!jobId || !phones || (custom && !customText)) return Error(c, "9004");
     auto jit = m_state.jobs.find(*jobId);
-    if (jit == m_state.jobs.end() || jit->second.account != c.account->id || jit->second.custom != custom)
+    // A job approved as personalised goes only to the personalised page; that page also takes a
+    // plain approval (the client approves a name-only send on "MessSMSQuery.asp").
+    if (jit == m_state.jobs.end() || jit->second.account != c.account->id || (jit->second.custom && !custom))
         return Error(c, "9001");
     const SimJob job = jit->second;
     std::vector<std::string> numbers = SplitNumbers(*phones);

@@ -195,18 +195,21 @@ void TestSendScreen::scheduledTimeMustBeLater() {
     QVERIFY(v.DateEdit()->isEnabled() && v.TimeEdit()->isEnabled());
     QCOMPARE(v.TimeEdit()->displayFormat(), QStringLiteral("HH:mm"));
     v.DateEdit()->setDate(QDate(2026, 12, 13));
-    v.TimeEdit()->setTime(QTime(10, 20, 30));
+    // The picker shows 10:20; the seconds it may hold are not part of the time checked (nor
+    // sent): 10:20:00 is not later than 10:20:30.
+    v.TimeEdit()->setTime(QTime(10, 20, 59));
+    QCOMPARE(v.TimeEdit()->text(), QStringLiteral("10:20"));
 
-    // Equal to now: refused, and nothing on the screen changes.
+    // Not later than now: refused, and nothing on the screen changes.
     QTest::mouseClick(v.SendButton(), Qt::LeftButton);
     QCOMPARE(s.fx.Texts(), std::vector<std::string>{"定时发送的日期必须大于当前日期!"});
     QCOMPARE(v.ContentEdit()->toPlainText(), QStringLiteral("会议改到明天"));
     QCOMPARE(s.recipients, std::vector<std::string>{"13800000001"});
     QVERIFY(v.ScheduledBox()->isChecked());
 
-    // One second later passes that check and meets the next (this session is offline).
+    // The next minute passes that check and meets the next (this session is offline).
     s.fx.shown.clear();
-    v.TimeEdit()->setTime(QTime(10, 20, 31));
+    v.TimeEdit()->setTime(QTime(10, 21, 0));
     QTest::mouseClick(v.SendButton(), Qt::LeftButton);
     QCOMPARE(s.fx.Texts(), std::vector<std::string>{"尚未在线登录，不能进行发送操作!"});
 }
@@ -464,6 +467,38 @@ void TestSendScreen::realSendOfThreeNumbers() {
     QVERIFY2(account.find("\"balance\":99997") != std::string::npos, account.c_str());
 }
 
+void TestSendScreen::scheduledSendCarriesTheMinuteShown() {
+    SimProcess sim;
+    if (!sim.Start()) QSKIP(qPrintable(sim.Error()));
+    GuiFixture fx(GuiFixture::IniLines{{"ServiceHost", sim.Host()}, {"ServiceDomain", sim.Host()}});
+    CMainFrame& frame = fx.Frame();
+    SessionServices services(frame);
+    LogIn(fx, frame);
+    CMessageSendEx& v = *qobject_cast<CdovlView*>(frame.WorkingView())->SendScreen();
+    fx.shown.clear();
+    const long long balance = fx.Ctx().session.SMSStock;
+
+    v.NumberEdit()->setText(QStringLiteral("13800000001"));
+    QTest::keyClick(v.NumberEdit(), Qt::Key_Return);
+    v.ContentEdit()->setPlainText(QStringLiteral("明早开会"));
+    v.ScheduledBox()->setChecked(true);
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    v.DateEdit()->setDate(tomorrow);
+    v.TimeEdit()->setTime(QTime(2, 40, 58));  // shown as 02:40
+    QTest::mouseClick(v.SendButton(), Qt::LeftButton);
+    QVERIFY2(fx.Texts() == std::vector<std::string>{"短信已发送，请查阅短信记录!"},
+             fx.shown.empty() ? "nothing shown" : fx.shown.front().text.c_str());
+
+    // The send is recorded, approved and scheduled for the minute shown, seconds 0.
+    const std::string at = tomorrow.toString(QStringLiteral("yyyy-MM-dd")).toStdString() + " 02:40:00";
+    CADODatabase& db = fx.Ctx().db;
+    QCOMPARE(Count(db, "SELECT COUNT(*) FROM 发送记录表 WHERE 发送模式 = 2 AND 发送时间 = ?", {at}), 1);
+    QCOMPARE(Count(db, "SELECT COUNT(*) FROM 发送记录明细表 WHERE 发送时间 = ?", {at}), 1);
+    // A scheduled send is charged when it is submitted: the pane shows it at once.
+    QCOMPARE(fx.Ctx().session.SMSStock, balance - 1);
+    QVERIFY2(frame.BalanceText().startsWith(QStringLiteral("剩余短信 %1 条").arg(balance - 1)), qPrintable(frame.BalanceText()));
+}
+
 void TestSendScreen::previewDialogChecksNumber() {
     GuiFixture fx;
     CPreviewMsg dialog(fx.Ui());
@@ -487,6 +522,7 @@ void TestSendScreen::previewSend() {
     if (!sim.Start()) QSKIP(qPrintable(sim.Error()));
     GuiFixture fx(GuiFixture::IniLines{{"ServiceHost", sim.Host()}, {"ServiceDomain", sim.Host()}});
     CMainFrame& frame = fx.Frame();
+    SessionServices services(frame);  // the balance pane, as the program wires it
     LogIn(fx, frame);
     CMessageSendEx& v = *qobject_cast<CdovlView*>(frame.WorkingView())->SendScreen();
     fx.shown.clear();
@@ -495,10 +531,25 @@ void TestSendScreen::previewSend() {
     v.PreviewTo(QStringLiteral("13800000005"), QString());
     QCOMPARE(fx.Texts(), std::vector<std::string>{"短信发送内容不能包含[']符号!"});
 
+    // A character GBK cannot carry is refused before sending, as the send refuses it.
     fx.shown.clear();
+    v.ContentEdit()->setPlainText(QStringLiteral("生日快乐🎂"));
+    v.PreviewTo(QStringLiteral("13800000005"), QString());
+    QCOMPARE(fx.Texts(), std::vector<std::string>{"短信内容包含无法发送的字符[🎂]，请删除后再发送!"});
+
+    fx.shown.clear();
+    const long long balance = fx.Ctx().session.SMSStock;
+    QVERIFY(frame.BalanceText().startsWith(QStringLiteral("剩余短信 %1 条").arg(balance)));
     v.ContentEdit()->setPlainText(QStringLiteral(" 您的快递已到 "));
     v.PreviewTo(QStringLiteral("13800000005"), QStringLiteral(" 张先生 "));
     QCOMPARE(fx.Texts(), std::vector<std::string>{"预览短信已发送!"});
+    // The pane shows the charged balance at once, and it is what the service holds.
+    QCOMPARE(fx.Ctx().session.SMSStock, balance - 1);
+    QVERIFY2(frame.BalanceText().startsWith(QStringLiteral("剩余短信 %1 条").arg(balance - 1)), qPrintable(frame.BalanceText()));
+    ServiceClient control(fx.Dir(), 5000, 5000);
+    std::string account;
+    QCOMPARE(control.Get(sim.Host() + "/control/account/demo001", "", account), ServiceClient::kOk);
+    QVERIFY2(account.find("\"balance\":" + std::to_string(balance - 1)) != std::string::npos, account.c_str());
     const std::string text = "张先生:您的快递已到" + fx.Ctx().session.SignName;
     CADODatabase& db = fx.Ctx().db;
     QCOMPARE(Count(db, "SELECT COUNT(*) FROM 发送记录表 WHERE 发送内容 = ? AND SMID <> ''", {text}), 1);

@@ -9,6 +9,7 @@
 #include "send/MessageRules.h"
 #include "send/NumberList.h"
 #include "send/SendJob.h"
+#include "send/SendScreen.h"
 #include "store/SqlParam.h"
 
 namespace dovl {
@@ -76,7 +77,7 @@ NormalSendOutcome NormalSend(AppContext& ctx, ServiceClient& client, UiPort& ui,
     // 7.-9. Online, recipients, content.
     if (!s.Online) return refuse("尚未在线登录，不能进行发送操作!");
     if (input.numbers.empty()) return refuse("请先选择短信接收者!");
-    if (content.empty() || content == kContentHint) return refuse("短信内容不能为空!");
+    if (IsEmptyContent(content)) return refuse("短信内容不能为空!");
     const bool personalised = input.bySalutation || input.byName;
     const int currentLength = MessageLength(content, rules) + (personalised ? kPartLabelLength : 0);
     // The content box holds at most 300 characters with signature and placeholder; a caller
@@ -84,8 +85,7 @@ NormalSendOutcome NormalSend(AppContext& ctx, ServiceClient& client, UiPort& ui,
     if (currentLength > kMessageLimit)
         return refuse("短信内容超过" + std::to_string(kMessageLimit) + "个字符(含签名)，请删减后再发送!");
     // A character GBK cannot carry would reach the recipient garbled.
-    if (std::string bad = FirstNonGbkCharacter(ComposeWithSignature(content, rules)); !bad.empty())
-        return refuse("短信内容包含无法发送的字符[" + bad + "]，请删除后再发送!");
+    if (std::string bad = UnsendableCharacterMessage(ComposeWithSignature(content, rules)); !bad.empty()) return refuse(bad);
     // 10. Number segments, on the sorted list.
     std::vector<std::string> sorted = input.numbers;
     std::sort(sorted.begin(), sorted.end());
@@ -105,8 +105,10 @@ NormalSendOutcome NormalSend(AppContext& ctx, ServiceClient& client, UiPort& ui,
     }
     // 13. The balance.
     if (s.SMSStock < out.totalParts) return refuse(Printf("本次发送所需短信条数[%lld]，您的短信余量不足!", out.totalParts));
-    // 14. More numbers than a white-list account has authorised.
-    if (whiteList && !out.askAuthorisation && static_cast<long long>(input.numbers.size()) > input.authorisedCount &&
+    // 14. More numbers than a white-list account has authorised (not asked while that count is
+    // unknown).
+    if (whiteList && !out.askAuthorisation && input.authorisedCount &&
+        static_cast<long long>(input.numbers.size()) > *input.authorisedCount &&
         !ui.Question("本次发送的号码数量已经能够超过了已授权号码的数量，未授权的号码将无法接收到信息，确定是否还要发送 ", "警告",
                      MsgIcon::Warning)) {
         out.result = NormalSendResult::Cancelled;

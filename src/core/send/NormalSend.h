@@ -3,6 +3,7 @@
 // order (security restriction, trial and white-list contents, scheduled time, online state,
 // recipients, content, number segments, parts, balance, authorised numbers), then the SendJob
 // and the bookkeeping after it. The send screen and dovl-cli both call it.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,13 +25,14 @@ struct NormalSendInput {
     bool bySalutation = false;         // "插入称呼"
     bool byName = false;               // "插入姓名"
     bool scheduled = false;            // "定时发送"
-    DateTime at;                       // the date and time of the pickers (seconds included)
+    DateTime at;                       // the date and time of the pickers (the minute shown, seconds 0)
     // White-list accounts: "请求授权", the authorisation-request mode and text, and how many
-    // numbers the account has authorised (all kept by the session screens).
+    // numbers the account has authorised (all kept by the session screens); no count while the
+    // white-list data is not loaded.
     bool askAuthorisation = false;
     bool authorisationMode = false;
     std::string authorisationText;
-    long long authorisedCount = 0;
+    std::optional<long long> authorisedCount;
 };
 
 enum class NormalSendResult {

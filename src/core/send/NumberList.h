@@ -26,9 +26,10 @@ NumberFilterResult FilterNumberLines(const std::vector<std::string>& lines, cons
 // Splits a text into lines (LF, CR LF or CR).
 std::vector<std::string> SplitLines(std::string_view text);
 
-// Reads a number file and filters its lines: ".txt" (UTF-8 or GBK), or the first column of an
-// ".xls"/".xlsx" workbook. False with the message "打开加载文件[path]失败!" in `error` when the
-// file cannot be read or decoded, or is of another kind.
+// Reads a number file and filters its lines: ".txt" (UTF-8, GBK, or UTF-16 with its byte-order
+// mark), or the first column of an ".xls"/".xlsx" workbook. False with the message
+// "打开加载文件[path]失败!" in `error` when the file cannot be read or decoded (followed by the
+// reason when the text's encoding is to blame), or is of another kind.
 bool ReadNumberFile(const std::string& path, NumberFilterResult& result, std::string& error,
                     const std::vector<std::string>& existing = {});
 

@@ -287,7 +287,8 @@ bool SendJob::Run() {
             continue;
         }
         if (mobile.jobId.empty()) {
-            mobile.jobId = RequestContentJob(m_ctx, m_client, m_ui, kSmsTypeMobile, Personalised(), m_content, date, time);
+            // Only the salutation send is approved on the custom page; a name-only send is not.
+            mobile.jobId = RequestContentJob(m_ctx, m_client, m_ui, kSmsTypeMobile, m_bySalutation, m_content, date, time);
             if (mobile.jobId.empty()) {
                 db.Execute(kS4, {m_groupId});
                 return false;
@@ -309,7 +310,7 @@ bool SendJob::Run() {
     phsWalk.parts = partsPhs;
     bool phsRefused = false;
     if (!phs.empty()) {
-        phsWalk.jobId = RequestContentJob(m_ctx, m_client, m_ui, kSmsTypePhs, Personalised(), m_content, date, time);
+        phsWalk.jobId = RequestContentJob(m_ctx, m_client, m_ui, kSmsTypePhs, m_bySalutation, m_content, date, time);
         if (phsWalk.jobId.empty()) {
             phsRefused = true;
             if (mobile.counter == 0) {  // nothing was submitted: no record of a send that never was

@@ -7,8 +7,10 @@
 #include "UiPort.h"
 #include "app/AppContext.h"
 #include "platform/IniFile.h"
+#include "platform/TextCodec.h"
 #include "productivity/SendSingleMessage.h"
 #include "send/NormalSend.h"
+#include "send/NumberList.h"
 #include "store/CADODatabase.h"
 #include "store/CADORecordset.h"
 
@@ -31,9 +33,29 @@ std::string TrimBlanks(std::string_view text) {
     return std::string(text.substr(b, e - b + 1));
 }
 
+namespace {
+
+// Characters that show nothing: control characters, the Unicode spaces (the ideographic space
+// of Chinese input among them) and the zero-width characters.
+bool IsInvisible(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0x1680 || (c >= 0x2000 && c <= 0x200F) ||
+           (c >= 0x2028 && c <= 0x202F) || (c >= 0x205F && c <= 0x2064) || c == 0x3000 || c == 0xFEFF;
+}
+
+}  // namespace
+
 bool IsEmptyContent(std::string_view content) {
     const std::string t = TrimBlanks(content);
-    return t.empty() || t == kContentHint;
+    if (t == kContentHint) return true;
+    std::size_t pos = 0;
+    while (pos < t.size())
+        if (!IsInvisible(NextCodePoint(t, pos))) return false;
+    return true;
+}
+
+std::string UnsendableCharacterMessage(std::string_view text) {
+    const std::string bad = FirstNonGbkCharacter(text);
+    return bad.empty() ? std::string() : "短信内容包含无法发送的字符[" + bad + "]，请删除后再发送!";
 }
 
 int ScreenLength(std::string_view content, bool placeholder, const MessageRuleValues& rules) {
@@ -126,12 +148,14 @@ PreviewSendOutcome PreviewSend(AppContext& ctx, ServiceClient& client, UiPort& u
     const std::string content = TrimBlanks(input.content);
     if (!s.Online) return refuse("尚未在线登录，不可以发送短信!");
     if (s.SMSStock < 0) return refuse("您的短信余量不足!");
-    if (content.empty() || content == kContentHint) return refuse("短信内容不能为空!");
+    if (IsEmptyContent(content)) return refuse("短信内容不能为空!");
     if (content.find('\'') != std::string::npos) return refuse("短信发送内容不能包含[']符号!");
 
     const std::string salutation = TrimBlanks(input.salutation);
     if (salutation.empty()) out.text = ComposeWithSignature(content, rules);
     else out.text = salutation + ":" + content + rules.SignName;
+    // Refused here, as the normal send refuses it, rather than by the transport on the way out.
+    if (std::string bad = UnsendableCharacterMessage(out.text); !bad.empty()) return refuse(bad);
     if (s.UserType == kWhiteListType) return refuse("白名单用户，不能直接录入号码发送！");
 
     out.smid = SendSingleMessage(ctx, client, ui, input.number, out.text);
@@ -158,6 +182,9 @@ PreviewSendOutcome PreviewSend(AppContext& ctx, ServiceClient& client, UiPort& u
             {out.smid, input.number, out.text, out.groupId, out.parts});
     }
     if (ok) tx.Commit();
+    // The service charged the message when it took it: the session's balance follows, as after
+    // a normal send, and the screen shows it.
+    ctx.session.SMSStock -= out.parts;
     ui.UpdateViews(kHintSendRecords);
     ui.MessageBox("预览短信已发送!", "提示", MsgIcon::Information);
     out.result = PreviewSendResult::Sent;

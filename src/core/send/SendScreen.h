@@ -19,8 +19,13 @@ class UiPort;
 // Text with blanks, tabs and line breaks removed at both ends.
 std::string TrimBlanks(std::string_view text);
 
-// True when the content counts as empty: blank after trimming, or the hint text.
+// True when the content counts as empty: the hint text, or nothing but blanks, control
+// characters and other characters that show nothing.
 bool IsEmptyContent(std::string_view content);
+
+// The refusal of a text with a character GBK cannot carry, naming the first one; empty when
+// every character can be sent.
+std::string UnsendableCharacterMessage(std::string_view text);
 
 // The current length of the length label: MessageLength of the trimmed content (the signature
 // always counts), plus 4 while "插入称呼" or "插入姓名" reserves the placeholder. An empty content
@@ -67,7 +72,7 @@ struct PreviewSendInput {
 enum class PreviewSendResult {
     Refused,  // a check refused it (its message was shown)
     NotSent,  // the service refused it (SendSingleMessage showed why); nothing recorded
-    Sent,     // sent and recorded; "预览短信已发送!" was shown
+    Sent,     // sent, recorded and charged to the session's balance; "预览短信已发送!" was shown
 };
 struct PreviewSendOutcome {
     PreviewSendResult result = PreviewSendResult::Refused;

@@ -84,7 +84,8 @@ void CMessageSendEx::BuildControls() {
     m_time->setDisplayFormat(QStringLiteral("HH:mm"));
     const QDateTime now = QDateTime::currentDateTime();
     m_date->setDate(now.date());
-    m_time->setTime(now.time());
+    // The picker shows minutes only: it holds no seconds that the send would carry unseen.
+    m_time->setTime(QTime(now.time().hour(), now.time().minute()));
     m_date->setEnabled(false);
     m_time->setEnabled(false);
     m_preview = new QPushButton(QStringLiteral("接收预览"), this);
@@ -454,7 +455,8 @@ void CMessageSendEx::Send() {
     in.scheduled = m_scheduled->isChecked();
     const QDate d = m_date->date();
     const QTime t = m_time->time();
-    in.at = DateTime{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second()};
+    // The minute shown, seconds 0: the time checked and sent is the one the person sees.
+    in.at = DateTime{d.year(), d.month(), d.day(), t.hour(), t.minute(), 0};
     in.askAuthorisation = m_authorisation->isChecked();
 
     // The window keeps painting while the engine waits for the service; the button stays
@@ -479,6 +481,8 @@ void CMessageSendEx::Send() {
     }
     Recount();
     if (out.result == NormalSendResult::Sent) emit sendCompleted();
+    // A send that reached the engine charged the balance, also when it failed part-way.
+    if (out.result == NormalSendResult::Sent || out.result == NormalSendResult::Failed) emit balanceChanged();
 }
 
 void CMessageSendEx::Preview() {
@@ -493,7 +497,7 @@ void CMessageSendEx::PreviewTo(const QString& number, const QString& salutation)
     in.content = Content();
     in.number = number.trimmed().toStdString();
     in.salutation = salutation.toStdString();
-    PreviewSend(m_ctx, m_client, m_ui, in);
+    if (PreviewSend(m_ctx, m_client, m_ui, in).result == PreviewSendResult::Sent) emit balanceChanged();
 }
 
 }  // namespace dovl

@@ -87,6 +87,8 @@ public:
 signals:
     // A send went through and the session balance was charged (the balance display follows).
     void sendCompleted();
+    // The session balance changed (a send or a preview was charged): the balance pane follows.
+    void balanceChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "UiPort.h"
 #include "app/AppContext.h"
@@ -125,6 +126,10 @@ TEST_F(NormalSendChecks, EachRefusalInItsOrder) {
         {"no recipients", [](AppContext&, NormalSendInput& in) { in.numbers.clear(); }, "请先选择短信接收者!"},
         {"blank content", [](AppContext&, NormalSendInput& in) { in.content = " \r\n "; }, "短信内容不能为空!"},
         {"the hint text", [](AppContext&, NormalSendInput& in) { in.content = kContentHint; }, "短信内容不能为空!"},
+        {"control characters only", [](AppContext&, NormalSendInput& in) { in.content = "\x01\x02\x1b\x7f"; }, "短信内容不能为空!"},
+        {"ideographic and zero-width spaces only",
+         [](AppContext&, NormalSendInput& in) { in.content = "\u3000\u200b\ufeff\u00a0"; },
+         "短信内容不能为空!"},
         {"over 300 characters with the signature",
          [](AppContext&, NormalSendInput& in) { in.content = std::string(296, 'a') + "b"; },
          "短信内容超过300个字符"},
@@ -221,11 +226,34 @@ TEST_F(NormalSendChecks, PlaceholderCountsFourCharacters) {
 }
 
 TEST_F(NormalSendChecks, WhiteListWarningForMoreNumbersThanAuthorised) {
-    ctx->session.UserType = "白名单用户";
-    input.authorisedCount = 1;
-    ui.answer = false;
-    EXPECT_EQ(Send().result, NormalSendResult::Cancelled);
-    ASSERT_EQ(ui.questions.size(), 1u);
-    EXPECT_EQ(ui.questions[0].rfind("本次发送的号码数量已经能够超过了已授权号码的数量", 0), 0u);
-    EXPECT_EQ(GroupRows(), 0);
+    struct Case {
+        const char* name;
+        std::optional<long long> authorised;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"more numbers than authorised", 1, true},
+        {"as many as authorised", 2, false},
+        {"count not known yet: no warning", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        ui.questions.clear();
+        ui.boxes.clear();
+        ctx->session.UserType = "白名单用户";
+        input.authorisedCount = c.authorised;
+        ui.answer = false;
+        NormalSendOutcome out = Send();
+        ASSERT_EQ(ui.questions.size(), c.warned ? 1u : 0u) << c.name;
+        if (c.warned) {
+            EXPECT_EQ(out.result, NormalSendResult::Cancelled) << c.name;
+            EXPECT_EQ(ui.questions[0].rfind("本次发送的号码数量已经能够超过了已授权号码的数量", 0), 0u) << c.name;
+        } else {
+            // The send went on to the engine, whose approval request finds no service here.
+            EXPECT_EQ(out.result, NormalSendResult::Failed) << c.name;
+            ASSERT_EQ(ui.boxes.size(), 1u) << c.name;
+            EXPECT_EQ(ui.boxes[0].rfind("短信提交审核失败", 0), 0u) << c.name << ": " << ui.boxes[0];
+        }
+        EXPECT_EQ(GroupRows(), 0) << c.name;
+    }
 }
