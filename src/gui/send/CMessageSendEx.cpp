@@ -467,9 +467,12 @@ void CMessageSendEx::Send() {
 
     if (!out.restoreContent.empty()) SetContent(out.restoreContent);
     if (WhiteList()) m_authorisation->setChecked(out.askAuthorisation);
+    if (out.engineRan) {
+        // What went out leaves the list; numbers never submitted stay for a resend.
+        m_recipients = out.notSubmitted;
+        FillRows();
+    }
     if (out.result == NormalSendResult::Sent) {
-        m_recipients.clear();
-        m_list->clear();
         m_salutation->setChecked(false);
         m_name->setChecked(false);
         m_scheduled->setChecked(false);
@@ -478,7 +481,7 @@ void CMessageSendEx::Send() {
         OnScheduledToggled(false);
     }
     Recount();
-    if (out.result == NormalSendResult::Sent) emit sendCompleted();
+    if (out.engineRan) emit sendCompleted();
 }
 
 void CMessageSendEx::Preview() {
