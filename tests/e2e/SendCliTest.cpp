@@ -49,7 +49,7 @@ protected:
         std::vector<Json> out;
         Json all = sim.Control("GET", "/control/journal?max=100000");
         for (const Json& e : all["entries"].Items())
-            if (e["page"].AsString() == "SendMessSMS.asp") out.push_back(e);
+            if (e["page"].AsString() == "SendMessSMS.asp" || e["page"].AsString() == "SendCustomSMS.asp") out.push_back(e);
         return out;
     }
 };
@@ -117,48 +117,65 @@ TEST_F(SendCliTest, ExitsZeroOnlyWhenEveryNumberWasTaken) {
 
 TEST_F(SendCliTest, ACrashedSendIsRecordedUpToItsLastBatchAndShowsInterrupted) {
     // dovl-cli dies (SIGKILL) right after its second batch of 100 is recorded. Its records are
-    // right up to that batch, and the next start marks the send interrupted.
+    // right up to that batch, and the next start marks the send interrupted; a salutation send's
+    // SMID text (its recipients' own job identifiers) is rebuilt from the recorded rows.
     IniFile(tmp.File("setup.ini")).WriteString("section", "SubmitWay", "Get");
     {
         std::ofstream numbers(tmp.File("numbers.txt"));
         for (int i = 0; i < 250; ++i) numbers << 13000000000LL + i * 10000LL << "\n";
     }
-    CliRun r = Run("--file '" + tmp.File("numbers.txt") + "' --text '中途崩溃'",
-                   std::string(SendJob::kAbortAfterBatchVariable) + "=2 ");
-    EXPECT_EQ(r.code, 128 + SIGKILL) << r.output;  // the shell's report of a killed command
-    EXPECT_EQ(Batches().size(), 2u);
+    for (const char* flags : {"", "--salutation "}) {
+        SCOPED_TRACE(flags);
+        sim.Control("POST", "/control/journal/clear");
+        CliRun r = Run(std::string(flags) + "--file '" + tmp.File("numbers.txt") + "' --text '中途崩溃'",
+                       std::string(SendJob::kAbortAfterBatchVariable) + "=2 ");
+        EXPECT_EQ(r.code, 128 + SIGKILL) << r.output;  // the shell's report of a killed command
+        EXPECT_EQ(Batches().size(), 2u);
 
-    auto group = [&](CADODatabase& db, int& total, std::string& status, std::string& smid) {
-        CADORecordset rs(db);
-        ASSERT_TRUE(rs.Open("SELECT * FROM 发送记录表") && !rs.IsEOF());
-        rs.GetFieldValue("发送成功统计", total);
-        status = rs.GetFieldText("发送状态");
-        smid = rs.GetFieldText("SMID");
-    };
-    int total = -1, rows = -1;
-    std::string status, smid;
-    {
-        CADODatabase db;
-        ASSERT_TRUE(db.Open(ctx->ConnectionString("demo001.mdb")));
-        group(db, total, status, smid);
-        EXPECT_EQ(status, SendJob::kStatusSending);
+        struct Row {
+            int id = 0, total = -1;
+            std::string status, smid;
+        };
+        auto last = [](CADODatabase& db) {
+            Row g;
+            CADORecordset rs(db);
+            EXPECT_TRUE(rs.Open("SELECT * FROM 发送记录表 ORDER BY ID DESC") && !rs.IsEOF());
+            rs.GetFieldValue("ID", g.id);
+            rs.GetFieldValue("发送成功统计", g.total);
+            g.status = rs.GetFieldText("发送状态");
+            g.smid = rs.GetFieldText("SMID");
+            return g;
+        };
+        {
+            CADODatabase db;
+            ASSERT_TRUE(db.Open(ctx->ConnectionString("demo001.mdb")));
+            EXPECT_EQ(last(db).status, SendJob::kStatusSending);
+        }
+        // The next start.
+        ASSERT_TRUE(ctx->OpenAppDatabase("demo001.mdb", ui));
+        Row g = last(ctx->db);
+        EXPECT_EQ(g.status, SendJob::kStatusInterrupted);
+        EXPECT_EQ(g.total, 200);
+        std::string expected;
+        Json journal = sim.Control("GET", "/control/journal?max=100000");
+        for (const Json& e : journal["entries"].Items()) {
+            const std::string reply = e["reply"].AsString();
+            if (*flags == '\0' && e["page"].AsString() == "MessSMSQuery.asp") expected = sim::test::Field(reply, "JobID") + ";;";
+            // The recipients' identifiers, in the order the replies gave them.
+            for (size_t p = 0; *flags != '\0' && (p = reply.find(" JobID=\"", p)) != std::string::npos;) {
+                p += 8;
+                expected += reply.substr(p, reply.find('"', p) - p) + ";";
+            }
+        }
+        EXPECT_EQ(g.smid, expected);
+        int rows = -1;
+        CADORecordset rs(ctx->db);
+        ASSERT_TRUE(rs.Open("SELECT COUNT(*) FROM 发送记录明细表 WHERE 发送组ID = ? AND SMID <> ''", {g.id}) && !rs.IsEOF());
+        rs.GetFieldValue(0, rows);
+        EXPECT_EQ(rows, 200);
+        // Once marked, a later start leaves it as it is.
+        EXPECT_EQ(SendJob::MarkInterruptedSends(ctx->db), 0);
     }
-    // The next start.
-    ASSERT_TRUE(ctx->OpenAppDatabase("demo001.mdb", ui));
-    group(ctx->db, total, status, smid);
-    EXPECT_EQ(status, SendJob::kStatusInterrupted);
-    EXPECT_EQ(total, 200);
-    Json approvals = sim.Control("GET", "/control/journal?max=100000");
-    std::string job;
-    for (const Json& e : approvals["entries"].Items())
-        if (e["page"].AsString() == "MessSMSQuery.asp") job = sim::test::Field(e["reply"].AsString(), "JobID");
-    EXPECT_EQ(smid, job + ";;");
-    CADORecordset rs(ctx->db);
-    ASSERT_TRUE(rs.Open("SELECT COUNT(*) FROM 发送记录明细表 WHERE SMID = ?", {job}) && !rs.IsEOF());
-    rs.GetFieldValue(0, rows);
-    EXPECT_EQ(rows, 200);
-    // Once marked, a later start leaves it as it is.
-    EXPECT_EQ(SendJob::MarkInterruptedSends(ctx->db), 0);
 }
 
 }  // namespace

@@ -53,6 +53,7 @@ const char* const kD4 =
 // S3, also run after every batch so the group row is right up to the last recorded batch.
 const char* const kS3 =
     "UPDATE 发送记录表 SET 发送成功统计 = ?, 发送失败统计=?, SMID = ?, 自定义发送模式 =? WHERE ID = ?";
+const char* const kGroupCounts = "UPDATE 发送记录表 SET 发送成功统计 = ?, 发送失败统计=?, 自定义发送模式 =? WHERE ID = ?";
 const char* const kGroupStatus = "UPDATE 发送记录表 SET 发送状态 = ? WHERE ID = ?";
 const char* const kS4 = "DELETE FROM 发送记录表 WHERE ID = ?";
 
@@ -171,6 +172,34 @@ void SendJob::ReleaseLiveMark() {
     m_liveMark = -1;
 }
 
+namespace {
+
+// One interrupted send: its status, and for a salutation send the SMID text rebuilt from the job
+// identifiers its recorded rows hold (the engine writes that text only at the end).
+bool MarkInterrupted(CADODatabase& db, int id) {
+    DbTransaction tx(db);
+    if (!tx.Active()) return false;
+    int custom = 0;
+    {
+        CADORecordset rs(db);
+        if (rs.Open("SELECT 自定义发送模式 FROM 发送记录表 WHERE ID = ?", {id}) && !rs.IsEOF()) rs.GetFieldValue(0, custom);
+    }
+    if (custom == 1) {
+        std::string smid;
+        CADORecordset rs(db);
+        if (!rs.Open("SELECT SMID FROM 发送记录明细表 WHERE 发送组ID = ? AND SMID <> '' ORDER BY ID", {id})) return false;
+        for (; !rs.IsEOF(); rs.MoveNext()) smid += rs.GetFieldText("SMID") + ";";
+        if (!db.Execute("UPDATE 发送记录表 SET SMID = ? WHERE ID = ?", {smid, id})) return false;
+    }
+    if (!db.Execute("UPDATE 发送记录表 SET 发送状态 = ? WHERE ID = ? AND 发送状态 = ?",
+                    {std::string(SendJob::kStatusInterrupted), id, std::string(SendJob::kStatusSending)}))
+        return false;
+    const bool changed = db.GetRecordsAffected() > 0;
+    return tx.Commit() && changed;
+}
+
+}  // namespace
+
 int SendJob::MarkInterruptedSends(CADODatabase& db) {
     std::vector<int> ids;
     {
@@ -190,9 +219,7 @@ int SendJob::MarkInterruptedSends(CADODatabase& db) {
             ::close(fd);
             continue;
         }
-        if (db.Execute("UPDATE 发送记录表 SET 发送状态 = ? WHERE ID = ? AND 发送状态 = ?",
-                       {std::string(kStatusInterrupted), id, std::string(kStatusSending)}))
-            marked += db.GetRecordsAffected() > 0 ? 1 : 0;
+        if (MarkInterrupted(db, id)) ++marked;
         if (fd >= 0) {
             ::unlink(path.c_str());
             ::close(fd);
@@ -225,7 +252,17 @@ void SendJob::Tally() {
 
 bool SendJob::UpdateGroupCounts() {
     Tally();
-    return m_ctx.db.Execute(kS3, {m_totalParts, m_failedParts, SmidSoFar(), m_bySalutation ? 1 : 0, m_groupId});
+    // The SMID text of a salutation send is one job identifier per recipient: rewriting it after
+    // every batch would cost time growing with the square of the send. Each detail row holds its
+    // own identifier (written with its batch), the group row gets the whole text at the end, and
+    // after a crash MarkInterruptedSends rebuilds it from the rows.
+    const int custom = m_bySalutation ? 1 : 0;
+    if (m_bySalutation) return m_ctx.db.Execute(kGroupCounts, {m_totalParts, m_failedParts, custom, m_groupId});
+    std::string smid = SmidSoFar();
+    if (m_smidWritten && smid == *m_smidWritten) return m_ctx.db.Execute(kGroupCounts, {m_totalParts, m_failedParts, custom, m_groupId});
+    if (!m_ctx.db.Execute(kS3, {m_totalParts, m_failedParts, smid, custom, m_groupId})) return false;
+    m_smidWritten = std::move(smid);
+    return true;
 }
 
 bool SendJob::RecordBatch(const Walk& walk, const Batch& batch, std::vector<long long>& rowIds) {
@@ -342,6 +379,7 @@ SendJob::BatchEnd SendJob::SubmitBatch(Walk& walk, const Batch& batch) {
     std::vector<long long> rowIds;
     walk.counter += static_cast<int>(batch.size());
     if (!RecordBatch(walk, batch, rowIds)) {
+        m_smidWritten.reset();  // rolled back with the batch
         walk.counter -= static_cast<int>(batch.size());
         Tally();
         LogRecordFailure("发送明细写入失败，本批" + std::to_string(batch.size()) + "个号码及其后的号码未提交");
@@ -372,6 +410,7 @@ SendJob::BatchEnd SendJob::SubmitBatch(Walk& walk, const Batch& batch) {
     const bool recorded = Personalised() ? ReadPersonalReply(walk, batch, rowIds, reply, refused)
                                         : ReadBatchReply(walk, batch, rowIds, reply, refused);
     if (!recorded) {
+        m_smidWritten.reset();
         m_recordsIncomplete = true;
         LogRecordFailure("发送结果写入失败，本批" + std::to_string(refused) + "个失败号码未能标记");
         return BatchEnd::ReplyNotWritten;

@@ -10,7 +10,9 @@
 // transaction after it, again with the group row's counts. A process that dies mid-send thus
 // leaves every submitted number with its row and a group row that is right up to the last
 // recorded batch; the group row reads "发送中" until the send ends, and the next start marks
-// it "发送中断" (MarkInterruptedSends).
+// it "发送中断" (MarkInterruptedSends). The one exception is the SMID text of a salutation send
+// (one job identifier per recipient, kept in each row): it is written at the end, and rebuilt
+// from the rows when the send was interrupted.
 //
 // A batch whose rows cannot be written (the file stays locked past the busy limit, the disk is
 // full) is not submitted, and the send stops there: nothing is submitted that cannot be
@@ -18,6 +20,7 @@
 // to go on, or stop at once when asking is off. Numbers never submitted are kept in
 // NotSubmitted() for a resend.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +178,7 @@ private:
     bool m_balanceUncertain = false;
     bool m_recordsIncomplete = false;
     std::string m_personalJobIds;
+    std::optional<std::string> m_smidWritten;  // the SMID text the group row holds, when known
     std::string m_smid;
 };
 
