@@ -172,9 +172,10 @@ NormalSendOutcome NormalSend(AppContext& ctx, ServiceClient& client, UiPort& ui,
     ui.MessageBox(out.resultMessage, "提示", MsgIcon::Information);
     if (out.acceptedNumbers > 0 && whiteList && out.askAuthorisation) {
         ui.SetStatusText("正在更新名片状态，请稍后......");
-        ctx.db.Execute("Update  用户表 SET 状态 = '未授权' WHERE 手机号码 in(SELECT 接收号码 from  发送记录明细表 where 发送时间 >=CDATE(?)) ",
-                       {SqlDate{start}});
-        ui.SetStatusText("名片状态更新完成");
+        const bool updated = ctx.db.Execute(
+            "Update  用户表 SET 状态 = '未授权' WHERE 手机号码 in(SELECT 接收号码 from  发送记录明细表 where 发送时间 >=CDATE(?)) ",
+            {SqlDate{start}});
+        ui.SetStatusText(updated ? "名片状态更新完成" : "名片状态更新失败");
     }
     ui.ProgressHide();
     return out;

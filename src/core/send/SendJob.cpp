@@ -500,7 +500,7 @@ bool SendJob::Run() {
             // Nothing was submitted: no record of a send that never was.
             m_stop = Stop::MobileApprovalRefused;
             m_notSubmitted = m_numbers;
-            db.Execute(kS4, {m_groupId});
+            if (!db.Execute(kS4, {m_groupId})) LogRecordFailure("发送记录删除失败");
             ReleaseLiveMark();
             return false;
         }
@@ -515,7 +515,7 @@ bool SendJob::Run() {
                 m_stop = Stop::PhsApprovalRefused;
                 if (m_mobile.counter == 0) {  // nothing was submitted: no record of a send that never was
                     m_notSubmitted = m_numbers;
-                    db.Execute(kS4, {m_groupId});
+                    if (!db.Execute(kS4, {m_groupId})) LogRecordFailure("发送记录删除失败");
                     ReleaseLiveMark();
                     return false;
                 }

@@ -86,7 +86,7 @@ public:
     int SubmittedNumbers() const { return m_submitted; }
     int FailedNumbers() const { return m_failedNumbers; }
     int AcceptedNumbers() const { return m_submitted - m_failedNumbers; }
-    // Numbers never submitted, in the order they were given.
+    // Numbers never submitted: the mobile ones, then the PHS ones, each in the order given.
     const std::vector<std::string>& NotSubmitted() const { return m_notSubmitted; }
     int Batches() const { return m_batches; }
     Stop StopReason() const { return m_stop; }
