@@ -1,7 +1,10 @@
 // A 100 000-number immediate send through SendJob against dovl-sim on loopback: wall time, peak
 // memory, and the ratio to the raw SQLCipher insert of the same 100 000 detail rows measured in
-// the same run (goal: within 3x and under 300 MB). Also loading a 100 000-line number file
-// through NumberList (goal: under 2 s).
+// the same run (goal: within 3x and under 300 MB). Beside it, two sends that take the slow
+// paths of the engine: 100 000 numbers that the service refuses every one of (each row marked
+// failed), and a 100 000-number personalised send (each row given its recipient's job
+// identifier); each within 3x the plain send of the same run. Also loading a 100 000-line
+// number file through NumberList (goal: under 2 s).
 //
 // The simulator binary is found beside this one (../sim/dovl-sim) unless DOVL_SIM names it.
 #include <benchmark/benchmark.h>
@@ -41,10 +44,15 @@ namespace {
 
 constexpr int kNumbers = 100000;
 
+enum Kind { kPlain, kRefused, kPersonalised, kKinds };
+const char* const kKindNames[kKinds] = {"plain", "all refused", "personalised"};
+
 struct Figures {
-    double send = 1e30, raw = 1e30, load = 1e30, server = 0;
-    long rows = 0;
-    long long failed = -1;
+    double send[kKinds] = {1e30, 1e30, 1e30};
+    double raw = 1e30, load = 1e30, server = 0;
+    long rows[kKinds] = {0, 0, 0};
+    long long failed[kKinds] = {-1, -1, -1};
+    long marked[kKinds] = {0, 0, 0};  // rows the reply changed: failed, or given a job identifier
     int batches = 0;
 } g;
 
@@ -66,10 +74,12 @@ std::string TempFolder(const char* tag) {
     return path + "/";
 }
 
-std::vector<std::string> Numbers() {
+// Numbers starting with "2" are no mobile numbers to the service: it refuses them all (2003,
+// every number in ErrPhones), while the engine sends them like any other.
+std::vector<std::string> Numbers(long long base = 13000000000LL) {
     std::vector<std::string> out;
     out.reserve(kNumbers);
-    for (int i = 0; i < kNumbers; ++i) out.push_back(std::to_string(13000000000LL + i));
+    for (int i = 0; i < kNumbers; ++i) out.push_back(std::to_string(base + i));
     return out;
 }
 
@@ -104,7 +114,7 @@ double RawInsert(const std::string& folder, const std::vector<std::string>& numb
     return s;
 }
 
-void BM_Send100k(benchmark::State& state) {
+void BM_Send100k(benchmark::State& state, Kind kind) {
     std::string folder = TempFolder("send");
     struct Cleanup {
         std::string path;
@@ -139,17 +149,18 @@ void BM_Send100k(benchmark::State& state) {
         state.SkipWithError("login failed");
         return;
     }
-    const std::vector<std::string> numbers = Numbers();
+    const std::vector<std::string> numbers = Numbers(kind == kRefused ? 20000000000LL : 13000000000LL);
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
-        SendJob job(ctx, client, ui, numbers, "百万级群发测试：明天上午九点开会");
+        SendJob job(ctx, client, ui, numbers, kind == kPersonalised ? "{z}:百万级群发测试：明天上午九点开会" : "百万级群发测试：明天上午九点开会",
+                    kind == kPersonalised, false);
         bool ok = job.Run();
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (!ok) {
             state.SkipWithError("send failed");
             return;
         }
-        if (s < g.send) {
+        if (kind == kPlain && s < g.send[kPlain]) {
             // The simulator's own handling time of this send, summed from its journal.
             std::string journal;
             client.Get(host + "/control/journal", "max=1000000", journal);
@@ -159,16 +170,25 @@ void BM_Send100k(benchmark::State& state) {
             g.server = us / 1e6;
         }
         client.Post(host + "/control/journal/clear", "{}", reply);
-        g.send = std::min(g.send, s);
-        g.failed = job.FailedNumbers();
-        g.batches = job.Batches();
+        g.send[kind] = std::min(g.send[kind], s);
+        g.failed[kind] = job.FailedNumbers();
+        if (kind == kPlain) g.batches = job.Batches();
         state.PauseTiming();
         CADORecordset rs(ctx.db);
-        if (rs.Open("SELECT COUNT(*) FROM 发送记录明细表 WHERE 发送组ID = ?", {job.GroupId()}) && !rs.IsEOF()) rs.GetFieldValue(0, g.rows);
-        // The raw insert of the same rows, in the same run.
-        std::string rawFolder = TempFolder("raw");
-        g.raw = std::min(g.raw, RawInsert(rawFolder, numbers));
-        fs::remove_all(rawFolder);
+        if (rs.Open("SELECT COUNT(*) FROM 发送记录明细表 WHERE 发送组ID = ?", {job.GroupId()}) && !rs.IsEOF())
+            rs.GetFieldValue(0, g.rows[kind]);
+        CADORecordset marked(ctx.db);
+        const char* markedSql = kind == kPersonalised
+                                    ? "SELECT COUNT(*) FROM 发送记录明细表 WHERE 发送组ID = ? AND SMID <> ''"
+                                    : "SELECT COUNT(*) FROM 发送记录明细表 WHERE 发送组ID = ? AND 发送状态 = '发送失败'";
+        if (marked.Open(markedSql, {job.GroupId()}) && !marked.IsEOF())
+            marked.GetFieldValue(0, g.marked[kind]);
+        if (kind == kPlain) {
+            // The raw insert of the same rows, in the same run.
+            std::string rawFolder = TempFolder("raw");
+            g.raw = std::min(g.raw, RawInsert(rawFolder, numbers));
+            fs::remove_all(rawFolder);
+        }
         state.ResumeTiming();
     }
 }
@@ -200,7 +220,9 @@ void BM_LoadNumberFile100k(benchmark::State& state) {
     fs::remove_all(folder);
 }
 
-BENCHMARK(BM_Send100k)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+BENCHMARK_CAPTURE(BM_Send100k, plain, kPlain)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+BENCHMARK_CAPTURE(BM_Send100k, all_refused, kRefused)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
+BENCHMARK_CAPTURE(BM_Send100k, personalised, kPersonalised)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
 BENCHMARK(BM_LoadNumberFile100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
@@ -212,11 +234,20 @@ int main(int argc, char** argv) {
     rusage ru{};
     ::getrusage(RUSAGE_SELF, &ru);
     const double peakMb = static_cast<double>(ru.ru_maxrss) / 1024.0;
-    if (g.send < 1e29 && g.raw < 1e29) {
-        const double ratio = g.send / g.raw;
+    if (g.send[kPlain] < 1e29 && g.raw < 1e29) {
+        const double ratio = g.send[kPlain] / g.raw;
         std::printf("\n100000-number send: %.3f s (%d batches, %ld detail rows, %lld refused); raw insert of the same rows %.3f s;"
                     " ratio %.2f (goal <= 3): %s; the simulator's own handling %.3f s\n",
-                    g.send, g.batches, g.rows, g.failed, g.raw, ratio, ratio <= 3.0 ? "met" : "MISSED", g.server);
+                    g.send[kPlain], g.batches, g.rows[kPlain], g.failed[kPlain], g.raw, ratio, ratio <= 3.0 ? "met" : "MISSED",
+                    g.server);
+    }
+    for (Kind k : {kRefused, kPersonalised}) {
+        if (g.send[k] > 1e29 || g.send[kPlain] > 1e29) continue;
+        const double ratio = g.send[k] / g.send[kPlain];
+        std::printf("100000-number send, %s: %.3f s (%ld detail rows, %lld refused, %ld rows marked by the replies);"
+                    " plain send %.3f s; ratio %.2f (goal <= 3): %s\n",
+                    kKindNames[k], g.send[k], g.rows[k], g.failed[k], g.marked[k], g.send[kPlain], ratio,
+                    ratio <= 3.0 ? "met" : "MISSED");
     }
     std::printf("peak memory %.1f MB (goal < 300 MB): %s\n", peakMb, peakMb < 300 ? "met" : "MISSED");
     if (g.load < 1e29)

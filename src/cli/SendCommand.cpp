@@ -68,17 +68,24 @@ int RunSend(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Arg
     int rc = RunLogin(ctx, client, ui, a, &login);
     if (rc != kExitOk) return rc;
 
+    // Without a window nobody can be asked whether to wait for a silent service: stop.
+    in.askOnStall = false;
     SystemClock clock;
     NormalSendOutcome out = NormalSend(ctx, client, ui, in, clock);
+    if (out.engineRan) {
+        std::cout << "发送批次 " << out.groupId << ": 号码 " << in.numbers.size() << " 个, 每条 " << out.parts << " 段, 共 "
+                  << out.submittedParts << " 条; 成功 " << out.acceptedNumbers << " 个, 失败号码 " << out.failedNumbers
+                  << " 个, 未提交 " << out.notSubmitted.size() << " 个; 退回 " << out.failedParts << " 条; 余额 "
+                  << ctx.session.SMSStock << (out.balanceFetched ? " (已从服务器读取)" : "") << "\n";
+        for (const std::string& n : out.notSubmitted) std::cout << "未提交: " << n << "\n";
+    }
     switch (out.result) {
     case NormalSendResult::Sent:
-        std::cout << "发送批次 " << out.groupId << ": 号码 " << in.numbers.size() << " 个, 每条 " << out.parts << " 段, 共 "
-                  << out.totalParts << " 条; 失败号码 " << out.failedNumbers << " 个, 退回 " << out.failedParts
-                  << " 条; 余额 " << ctx.session.SMSStock << "\n";
-        return kExitOk;
+    case NormalSendResult::Partial:
     case NormalSendResult::Failed:
-        std::cout << "所选短信发送失败\n";
-        return kExitRefused;
+        if (out.result == NormalSendResult::Failed) std::cout << "所选短信发送失败\n";
+        // Done only when the service took every number.
+        return out.acceptedNumbers == static_cast<int>(in.numbers.size()) ? kExitOk : kExitRefused;
     case NormalSendResult::Cancelled:
         std::cout << "发送已取消\n";
         return kExitRefused;

@@ -101,6 +101,13 @@ protected:
         return out;
     }
 
+    long long ServiceBalance() {
+        Json acc = sim.Control("GET", "/control/account/demo001");
+        for (const Json& u : acc["users"].Items())
+            if (u["name"].AsString() == "admin") return u["balance"].AsInt();
+        return -1;
+    }
+
     long long startStock = 0;
 };
 
@@ -286,7 +293,9 @@ TEST_F(SendTest, ABatchThatFailsMidSendIsRefundedAndTheSendGoesOn) {
 }
 
 TEST_F(SendTest, PhsApprovalRefusedAfterMobileBatchesKeepsTheirBookkeeping) {
-    // The PHS approval is refused once the mobile batch is on its way.
+    // The PHS approval is refused once the mobile batch is on its way. The mobile numbers really
+    // went out: they are recorded and charged, the person is told, and only the PHS numbers stay
+    // in the list, so a resend cannot send the mobile ones twice.
     sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(200)}}));
     bool armed = false;
     client->SetWhileWaiting([&] {
@@ -294,22 +303,32 @@ TEST_F(SendTest, PhsApprovalRefusedAfterMobileBatchesKeepsTheirBookkeeping) {
         armed = true;
         sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("MessSMSQuery.asp")}, {"kind", Json("noErrorNum")}, {"times", Json(1)}}));
     });
-    SendJob job(*ctx, *client, ui, {"13800138000", "01012345678", "13900139000"}, "混合号码");
-    EXPECT_FALSE(job.Run());
+    NormalSendInput in;
+    in.content = "混合号码";
+    in.numbers = {"13900139000", "01012345678", "13800138000"};
+    NormalSendOutcome out = NormalSend(*ctx, *client, ui, in, SystemClock());
     client->SetWhileWaiting(nullptr);
-    ASSERT_EQ(ui.boxes.size(), 1u);
+    EXPECT_EQ(out.result, NormalSendResult::Partial);
+    EXPECT_EQ(out.stop, SendJob::Stop::PhsApprovalRefused);
+    EXPECT_EQ(out.notSubmitted, std::vector<std::string>{"01012345678"});
+    ASSERT_EQ(ui.boxes.size(), 2u);
     EXPECT_EQ(ui.boxes[0].text.rfind("短信提交审核失败，原因", 0), 0u);
+    EXPECT_EQ(ui.boxes[1].text, "小灵通号码提交失败，移动号码已提交。短信已发送：成功提交2个号码，失败0个号码，未提交1个号码"
+                                "(已保留在发送列表中，可重新发送)，请查阅短信记录!");
     auto approvals = Requests("MessSMSQuery.asp");
     ASSERT_EQ(approvals.size(), 2u);
     const std::string mobileJob = Field(approvals[0]["reply"].AsString(), "JobID");
-    std::vector<Detail> rows = Details(job.GroupId());
+    std::vector<Detail> rows = Details(out.groupId);
     ASSERT_EQ(rows.size(), 2u);  // the submitted mobile numbers, no PHS row
     EXPECT_EQ(rows[0].number, "13800138000");
     EXPECT_EQ(rows[1].number, "13900139000");
     // The group row records what was submitted, so the records and the balance agree.
-    Group g = GroupRow(job.GroupId());
+    Group g = GroupRow(out.groupId);
     EXPECT_EQ(g.total, 2);
     EXPECT_EQ(g.smid, mobileJob + ";;");
+    EXPECT_EQ(g.status, "发送中止，1个号码未提交");
+    EXPECT_EQ(ctx->session.SMSStock, startStock - 2);
+    EXPECT_EQ(ServiceBalance(), startStock - 2);
 }
 
 TEST_F(SendTest, GetModeSubmitsBatchesOfOneHundred) {
@@ -354,28 +373,220 @@ TEST_F(SendTest, DetailRowsAreCommittedBeforeTheirBatchIsSubmitted) {
     EXPECT_FALSE(seen.count(1));
 }
 
-TEST_F(SendTest, ABatchWhoseRowsCannotBeWrittenIsNotSubmitted) {
-    // Another connection takes the write lock once the group row exists (during the approval).
-    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("MessSMSQuery.asp")}, {"delayMs", Json(150)}}));
-    sqlite3_busy_timeout(ctx->db.GetActiveConnection(), 100);
-    const std::string path = ctx->db.FilePath();
+TEST_F(SendTest, WritesWaitForASecondWriterAndTheSendGoesThrough) {
+    // Another sender (a second connection) takes the write lock while the first batch is out and
+    // lets go only after the engine has retried a few times: nothing is lost.
+    ctx->ini.NumbersPerSubmit = 2;
     CADODatabase other;
-    ASSERT_TRUE(other.Open(ctx->ConnectionString(path.substr(path.find_last_of('/') + 1))));
+    ASSERT_TRUE(other.Open(ctx->ConnectionString("demo001.mdb")));
     bool locked = false;
     client->SetWhileWaiting([&] {
         if (!locked) locked = other.BeginTrans() && other.Execute("DELETE FROM 回复记录表");
     });
-    ctx->ini.NumbersPerSubmit = 2;
-    long long before = ctx->session.SMSStock;
-    SendJob job(*ctx, *client, ui, Spread(3), "锁定测试");
+    int retries = 0;
+    ctx->db.SetWhileBusy([&] {
+        if (++retries == 3) other.CommitTrans();
+    });
+    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(100)}, {"times", Json(1)}}));
+    SendJob job(*ctx, *client, ui, Spread(5), "两个发送者");
     EXPECT_TRUE(job.Run());
     client->SetWhileWaiting(nullptr);
+    ctx->db.SetWhileBusy(nullptr);
     ASSERT_TRUE(locked);
-    other.RollbackTrans();
-    EXPECT_TRUE(Requests("SendMessSMS.asp").empty());  // no number went out without its row
-    EXPECT_TRUE(Details(job.GroupId()).empty());
-    EXPECT_EQ(job.FailedNumbers(), 3);
-    EXPECT_EQ(ctx->session.SMSStock, before + 3);
+    EXPECT_GE(retries, 3);
+    EXPECT_EQ(Requests("SendMessSMS.asp").size(), 3u);
+    EXPECT_EQ(Details(job.GroupId()).size(), 5u);
+    EXPECT_TRUE(job.NotSubmitted().empty());
+    Group g = GroupRow(job.GroupId());
+    EXPECT_EQ(g.status, "普通发送");
+    EXPECT_EQ(g.total, 5);
+}
+
+TEST_F(SendTest, ASendStopsWhereItsRowsCannotBeWritten) {
+    // After the first batch the database cannot take the next batch's rows: another writer
+    // keeps the lock past the busy limit, or the disk is full (a page limit on the file). The
+    // send stops there: nothing more is submitted, the group row holds what went out, and the
+    // rest is handed back for a resend.
+    const std::string file = "demo001.mdb";
+    for (const char* fault : {"locked", "disk full"}) {
+        SCOPED_TRACE(fault);
+        ui.boxes.clear();
+        sim.Control("POST", "/control/journal/clear");
+        ctx->ini.NumbersPerSubmit = 100;  // a batch too large for the free room of a page
+        ctx->db.SetBusyLimitMs(150);
+        // The first batch waits long enough for the fault to be set up meanwhile.
+        sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(100)}, {"times", Json(1)}}));
+        CADODatabase other;
+        ASSERT_TRUE(other.Open(ctx->ConnectionString(file)));
+        bool armed = false;
+        client->SetWhileWaiting([&] {
+            if (armed) return;
+            armed = true;
+            if (std::string(fault) == "locked") {
+                other.BeginTrans();
+                other.Execute("DELETE FROM 回复记录表");
+            } else {
+                sqlite3_stmt* st = nullptr;
+                int pages = 0;
+                if (sqlite3_prepare_v2(ctx->db.GetActiveConnection(), "PRAGMA page_count", -1, &st, nullptr) == SQLITE_OK &&
+                    sqlite3_step(st) == SQLITE_ROW)
+                    pages = sqlite3_column_int(st, 0);
+                sqlite3_finalize(st);
+                ASSERT_GT(pages, 0);
+                ASSERT_TRUE(ctx->db.Execute("PRAGMA max_page_count = " + std::to_string(pages)));
+            }
+        });
+        const long long before = ctx->session.SMSStock;
+        NormalSendInput in;
+        in.content = "磁盘与锁";
+        in.numbers = Spread(250, 13300000000LL);
+        NormalSendOutcome out = NormalSend(*ctx, *client, ui, in, SystemClock());
+        client->SetWhileWaiting(nullptr);
+        other.RollbackTrans();
+        ctx->db.Execute("PRAGMA max_page_count = 1073741823");
+        ctx->db.SetBusyLimitMs(CADODatabase::kDefaultBusyLimitMs);
+
+        EXPECT_EQ(out.result, NormalSendResult::Partial);
+        EXPECT_EQ(out.stop, SendJob::Stop::NotRecorded);
+        auto batches = Requests("SendMessSMS.asp");
+        ASSERT_EQ(batches.size(), 1u);  // no number went out without its row
+        EXPECT_EQ(out.acceptedNumbers, 100);
+        EXPECT_EQ(out.notSubmitted, std::vector<std::string>(in.numbers.begin() + 100, in.numbers.end()));
+        EXPECT_EQ(Details(out.groupId).size(), 100u);
+        Group g = GroupRow(out.groupId);
+        EXPECT_EQ(g.total, 100);  // right up to the last recorded batch
+        EXPECT_EQ(g.smid, Param(batches[0], "JobID") + ";;");
+        if (std::string(fault) == "locked") EXPECT_EQ(g.status, SendJob::kStatusSending);  // fixed at the next start
+        else EXPECT_EQ(g.status, "发送中止，150个号码未提交");
+        EXPECT_EQ(ctx->session.SMSStock, before - 100);  // only what went out is charged
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text,
+                  "发送记录无法写入本地数据库(数据库被占用或磁盘已满)，发送已停止。短信已发送：成功提交100个号码，失败0个号码，"
+                  "未提交150个号码(已保留在发送列表中，可重新发送)，请查阅短信记录!");
+        EXPECT_EQ(ui.statusTexts.back(), "所选短信未全部提交");
+    }
+}
+
+TEST_F(SendTest, TheGroupRowIsKeptCurrentWhileTheSendRuns) {
+    // While each batch request waits, another connection reads the group row: it counts the
+    // batches recorded so far, reads "发送中", and a start-up check run meanwhile leaves the
+    // running send alone.
+    ctx->ini.NumbersPerSubmit = 2;
+    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(100)}}));
+    CADODatabase other;
+    ASSERT_TRUE(other.Open(ctx->ConnectionString("demo001.mdb")));
+    std::vector<std::pair<int, std::string>> seen;
+    int marked = -1;
+    client->SetWhileWaiting([&] {
+        CADORecordset rs(other);
+        int total = -1;
+        if (rs.Open("SELECT 发送成功统计, 发送状态 FROM 发送记录表 ORDER BY ID DESC") && !rs.IsEOF()) rs.GetFieldValue(0, total);
+        if (total > 0 && (seen.empty() || seen.back().first != total)) seen.emplace_back(total, rs.GetFieldText("发送状态"));
+        if (marked < 0) marked = SendJob::MarkInterruptedSends(other);
+    });
+    SendJob job(*ctx, *client, ui, Spread(5), "进度");
+    ASSERT_TRUE(job.Run());
+    client->SetWhileWaiting(nullptr);
+    EXPECT_EQ(marked, 0);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{2, "发送中"}, {4, "发送中"}, {5, "发送中"}}));
+    EXPECT_EQ(GroupRow(job.GroupId()).status, "普通发送");
+}
+
+TEST_F(SendTest, TwoUnansweredBatchesInARowAskWhetherToGoOn) {
+    // Every batch times out. After two in a row the person is asked; Cancel stops the send with
+    // the rest left for a resend, OK goes on (and asks again after two more).
+    client = std::make_unique<ServiceClient>(tmp.Dir(), 5000, 300);
+    ctx->ini.NumbersPerSubmit = 2;
+    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(600)}}));
+    struct Case {
+        bool ask, answer;
+        int batches, questions;
+    } cases[] = {{true, false, 2, 1}, {true, true, 5, 2}, {false, true, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ask) + std::to_string(c.answer));
+        ui.questions.clear();
+        ui.boxes.clear();
+        ui.answer = c.answer;
+        NormalSendInput in;
+        in.content = "无应答";
+        in.numbers = Spread(9, 13400000000LL);
+        in.askOnStall = c.ask;
+        NormalSendOutcome out = NormalSend(*ctx, *client, ui, in, SystemClock());
+        EXPECT_EQ(out.batches, c.batches);
+        EXPECT_EQ(static_cast<int>(ui.questions.size()), c.questions);
+        if (c.questions > 0) EXPECT_EQ(ui.questions[0].rfind("服务器连续2批没有应答(超时或连接中断)，是否继续提交剩余的5个号码？", 0), 0u) << ui.questions[0];
+        EXPECT_EQ(out.result, NormalSendResult::Failed);
+        EXPECT_EQ(out.notSubmitted.size(), 9u - std::min(9u, 2u * c.batches));
+        EXPECT_EQ(static_cast<int>(Details(out.groupId).size()), std::min(9, 2 * c.batches));
+        EXPECT_TRUE(out.balanceFetched);
+        ASSERT_FALSE(ui.boxes.empty());
+        EXPECT_EQ(ui.boxes.back().text.rfind(c.batches == 5 ? "短信发送失败：" : "服务器连续没有应答，发送已停止。短信发送失败：", 0), 0u)
+            << ui.boxes.back().text;
+    }
+}
+
+TEST_F(SendTest, TheBalanceIsReadBackAfterABatchWithoutAClearAnswer) {
+    // The first of three batches fails. A dropped connection or a broken reply may come after
+    // the service took and charged the batch, so the balance is read back from the service; a
+    // clear refusal (2003) is trusted and costs no request. The list goes out sorted.
+    struct Case {
+        const char* name;
+        Json fault;
+        bool fetch;
+    };
+    const Case cases[] = {
+        {"dropped", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"kind", Json("drop")}, {"times", Json(1)}}), true},
+        {"garbage", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"kind", Json("malformed")}, {"times", Json(1)}}), true},
+        {"HTTP 500", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"status", Json(500)}, {"times", Json(1)}}), true},
+        {"refused", Json(), false},
+    };
+    ctx->ini.NumbersPerSubmit = 3;
+    sim.Control("POST", "/control/account", Json(Json::Object{{"id", Json("demo001")}, {"segmentUpperLimit", Json(3)}}));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.Control("POST", "/control/journal/clear");
+        ui.boxes.clear();
+        if (c.fetch) sim.Control("POST", "/control/faults", c.fault);
+        NormalSendInput in;
+        // Three numbers of one segment in one request: the service refuses the third (2003).
+        in.numbers = {"13900000000", "13500135003", "13700000000", "13500135001", "13800000000", "13600000000", "13500135002"};
+        in.content = "余额核对";
+        NormalSendOutcome out = NormalSend(*ctx, *client, ui, in, SystemClock());
+        sim.Control("POST", "/control/faults/clear");
+        auto batches = Requests("SendMessSMS.asp");
+        ASSERT_EQ(batches.size(), 3u);
+        // (A request answered by the HTTP fault is journaled without its parameters.)
+        if (c.fault.IsNull() || c.fault["status"].AsInt(0) == 0) EXPECT_EQ(Param(batches[0], "Phones"), "13500135001;13500135002;13500135003");
+        EXPECT_EQ(Param(batches[1], "Phones"), "13600000000;13700000000;13800000000");
+        EXPECT_EQ(Param(batches[2], "Phones"), "13900000000");
+        EXPECT_EQ(Requests("GetSMSStock.asp").size(), c.fetch ? 1u : 0u);
+        EXPECT_EQ(out.balanceFetched, c.fetch);
+        EXPECT_EQ(ctx->session.SMSStock, ServiceBalance());
+        EXPECT_EQ(out.result, NormalSendResult::Sent);
+        const int failed = c.fetch ? 3 : 1;
+        EXPECT_EQ(out.failedNumbers, failed);
+        ASSERT_EQ(ui.boxes.size(), 1u);
+        EXPECT_EQ(ui.boxes[0].text, "短信已发送：成功提交" + std::to_string(7 - failed) + "个号码，失败" + std::to_string(failed) +
+                                        "个号码，请查阅短信记录!");
+    }
+}
+
+TEST_F(SendTest, EveryBatchFailingSaysTheSendFailed) {
+    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"status", Json(500)}}));
+    ctx->ini.NumbersPerSubmit = 2;
+    NormalSendInput in;
+    in.content = "全部失败";
+    in.numbers = Spread(5);
+    const long long before = ServiceBalance();
+    NormalSendOutcome out = NormalSend(*ctx, *client, ui, in, SystemClock());
+    EXPECT_EQ(out.result, NormalSendResult::Failed);
+    EXPECT_EQ(out.acceptedNumbers, 0);
+    EXPECT_EQ(out.failedNumbers, 5);
+    EXPECT_TRUE(out.notSubmitted.empty());
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"短信发送失败：成功提交0个号码，失败5个号码，请查阅短信记录!"});
+    EXPECT_EQ(ui.statusTexts.back(), "所选短信发送失败");
+    EXPECT_EQ(ctx->session.SMSStock, before);
+    EXPECT_EQ(GroupRow(out.groupId).failed, 5);
 }
 
 TEST_F(SendTest, SalutationSendCarriesEachContactsSalutation) {

@@ -5,6 +5,7 @@
 #include "UiPort.h"
 #include "platform/ProgramFolder.h"
 #include "service/SysLog.h"
+#include "send/SendJob.h"
 #include "store/Schema.h"
 
 namespace dovl {
@@ -43,6 +44,8 @@ bool AppContext::OpenAppDatabase(const std::string& fileName, UiPort& ui) {
         ui.MessageBox("打开数据库失败！\n" + m_installDir + fileName, "鸥讯通", MsgIcon::None);
         return false;
     }
+    // A send that died with its process (or its machine) shows as interrupted from now on.
+    SendJob::MarkInterruptedSends(db);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "send/NumberList.h"
 #include "send/SendJob.h"
 #include "send/SendScreen.h"
+#include "session/SessionKeeper.h"
 #include "store/SqlParam.h"
 
 namespace dovl {
@@ -86,7 +87,7 @@ NormalSendOutcome NormalSend(AppContext& ctx, ServiceClient& client, UiPort& ui,
         return refuse("短信内容超过" + std::to_string(kMessageLimit) + "个字符(含签名)，请删减后再发送!");
     // A character GBK cannot carry would reach the recipient garbled.
     if (std::string bad = UnsendableCharacterMessage(ComposeWithSignature(content, rules)); !bad.empty()) return refuse(bad);
-    // 10. Number segments, on the sorted list.
+    // 10. The list is sorted ascending, and it is this list that is checked and sent.
     std::vector<std::string> sorted = input.numbers;
     std::sort(sorted.begin(), sorted.end());
     if (!CheckNumberSegments(sorted, s.SegmentUpperLimit)) return refuse("您选择的号码包含号段,本次发送非法!");
@@ -119,8 +120,9 @@ NormalSendOutcome NormalSend(AppContext& ctx, ServiceClient& client, UiPort& ui,
     ui.ProgressStart(static_cast<int>(input.numbers.size()));
     // 16.-17. The message and the engine.
     const std::string message = personalised ? std::string(kSalutationPlaceholder) + content : content;
-    SendJob job(ctx, client, ui, input.numbers, message, input.bySalutation, input.byName);
+    SendJob job(ctx, client, ui, sorted, message, input.bySalutation, input.byName);
     job.SetProgress(true);
+    job.SetAskOnStall(input.askOnStall);
     if (input.scheduled) {
         char date[32], time[32];
         std::snprintf(date, sizeof date, "%d-%d-%d", input.at.year, input.at.month, input.at.day);
@@ -128,29 +130,53 @@ NormalSendOutcome NormalSend(AppContext& ctx, ServiceClient& client, UiPort& ui,
         job.SetSchedule(date, time);
     }
     const bool ok = job.Run();
+    out.engineRan = true;
     out.groupId = job.GroupId();
     out.failedParts = job.FailedParts();
     out.failedNumbers = job.FailedNumbers();
     out.batches = job.Batches();
     out.smid = job.SmidText();
-    if (ok) {
-        // 18. Charge the balance (the engine gave the refused parts back already).
-        s.SMSStock -= out.totalParts;
-        ui.SetStatusText("所选短信发送完成");
-        ui.MessageBox("短信已发送，请查阅短信记录!", "提示", MsgIcon::Information);
-        if (whiteList && out.askAuthorisation) {
-            ui.SetStatusText("正在更新名片状态，请稍后......");
-            ctx.db.Execute("Update  用户表 SET 状态 = '未授权' WHERE 手机号码 in(SELECT 接收号码 from  发送记录明细表 where 发送时间 >=CDATE(?)) ",
-                           {SqlDate{start}});
-            ui.SetStatusText("名片状态更新完成");
-        }
-        out.result = NormalSendResult::Sent;
-    } else {
-        // 19. What was submitted before the failure is charged as well (the engine gave its
-        // refused parts back); nothing is charged when nothing was submitted.
-        s.SMSStock -= job.TotalParts();
+    out.submittedNumbers = job.SubmittedNumbers();
+    out.acceptedNumbers = job.AcceptedNumbers();
+    out.submittedParts = job.TotalParts();
+    out.notSubmitted = job.NotSubmitted();
+    out.stop = job.StopReason();
+    if (out.submittedNumbers == 0 && out.stop != SendJob::Stop::NotRecorded && out.stop != SendJob::Stop::ServiceStalled) {
+        // 19. Nothing went out and the engine has said why (the approval was refused, or the
+        // group row could not be written).
         ui.SetStatusText("所选短信发送失败");
         out.result = NormalSendResult::Failed;
+        ui.ProgressHide();
+        return out;
+    }
+    // 18. Charge what was submitted (the engine gave the refused parts back already). A batch
+    // that failed without a clear answer may have been charged by the service all the same: the
+    // balance is then read back from it.
+    s.SMSStock -= out.submittedParts;
+    if (job.BalanceUncertain()) {
+        SessionKeeper keeper(ctx, client, ui);
+        keeper.RefreshBalance(true, 0);
+        out.balanceFetched = true;
+    }
+    if (out.acceptedNumbers == 0) {
+        out.result = NormalSendResult::Failed;
+        ui.SetStatusText("所选短信发送失败");
+    } else if (ok) {
+        out.result = NormalSendResult::Sent;
+        ui.SetStatusText("所选短信发送完成");
+    } else {
+        out.result = NormalSendResult::Partial;
+        ui.SetStatusText("所选短信未全部提交");
+    }
+    out.resultMessage = SendResultMessage(out.acceptedNumbers, out.failedNumbers, static_cast<int>(out.notSubmitted.size()),
+                                          out.stop, job.RecordsIncomplete());
+    ui.MessageBox(out.resultMessage, "提示", MsgIcon::Information);
+    if (out.acceptedNumbers > 0 && whiteList && out.askAuthorisation) {
+        ui.SetStatusText("正在更新名片状态，请稍后......");
+        const bool updated = ctx.db.Execute(
+            "Update  用户表 SET 状态 = '未授权' WHERE 手机号码 in(SELECT 接收号码 from  发送记录明细表 where 发送时间 >=CDATE(?)) ",
+            {SqlDate{start}});
+        ui.SetStatusText(updated ? "名片状态更新完成" : "名片状态更新失败");
     }
     ui.ProgressHide();
     return out;

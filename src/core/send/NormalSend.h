@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "send/SendJob.h"
 
 namespace dovl {
 
@@ -33,13 +34,17 @@ struct NormalSendInput {
     bool authorisationMode = false;
     std::string authorisationText;
     std::optional<long long> authorisedCount;
+    // When the service stops answering mid-send: ask whether to go on (the window), or stop at
+    // once (dovl-cli).
+    bool askOnStall = true;
 };
 
 enum class NormalSendResult {
     Refused,    // a check refused the send (its message was shown); nothing was sent
     Cancelled,  // the user answered Cancel to a question
-    Failed,     // the engine ended with false ("所选短信发送失败")
-    Sent,       // the send went through ("所选短信发送完成")
+    Failed,     // nothing went out ("所选短信发送失败")
+    Partial,    // the send stopped early: some numbers went out, `notSubmitted` holds the rest
+    Sent,       // the send went through to the end ("所选短信发送完成"); some may have been refused
 };
 
 struct NormalSendOutcome {
@@ -54,6 +59,14 @@ struct NormalSendOutcome {
     int failedNumbers = 0;
     int batches = 0;
     std::string smid;
+    bool engineRan = false;          // the engine was started (the balance and records may have changed)
+    int submittedNumbers = 0;
+    int acceptedNumbers = 0;         // submitted and not refused
+    long long submittedParts = 0;    // parts charged for the submitted numbers
+    std::vector<std::string> notSubmitted;  // left for a resend, in the order sent
+    SendJob::Stop stop = SendJob::Stop::None;
+    bool balanceFetched = false;     // the balance was read back from the service after the send
+    std::string resultMessage;       // the message shown when the send ended
 };
 
 // Runs the send. `clock` gives "now" for the scheduled-time check and the start time.

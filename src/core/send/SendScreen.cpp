@@ -135,6 +135,29 @@ bool WriteNumberFile(const std::string& path, const std::vector<std::string>& nu
     return true;
 }
 
+std::string SendResultMessage(int accepted, int failed, int notSubmitted, SendJob::Stop stop, bool recordsIncomplete) {
+    if (failed == 0 && notSubmitted == 0 && !recordsIncomplete) return "短信已发送，请查阅短信记录!";
+    std::string text;
+    switch (stop) {
+    case SendJob::Stop::PhsApprovalRefused:
+        text = "小灵通号码提交失败，移动号码已提交。";
+        break;
+    case SendJob::Stop::NotRecorded:
+        text = "发送记录无法写入本地数据库(数据库被占用或磁盘已满)，发送已停止。";
+        break;
+    case SendJob::Stop::ServiceStalled:
+        text = "服务器连续没有应答，发送已停止。";
+        break;
+    default:
+        break;
+    }
+    text += accepted > 0 ? "短信已发送：" : "短信发送失败：";
+    text += "成功提交" + std::to_string(accepted) + "个号码，失败" + std::to_string(failed) + "个号码";
+    if (notSubmitted > 0) text += "，未提交" + std::to_string(notSubmitted) + "个号码(已保留在发送列表中，可重新发送)";
+    if (recordsIncomplete) text += "，部分发送结果未能写入发送记录";
+    return text + "，请查阅短信记录!";
+}
+
 PreviewSendOutcome PreviewSend(AppContext& ctx, ServiceClient& client, UiPort& ui, const PreviewSendInput& input) {
     PreviewSendOutcome out;
     auto refuse = [&](const std::string& text) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "send/MessageRules.h"
+#include "send/SendJob.h"
 
 namespace dovl {
 
@@ -82,6 +83,11 @@ struct PreviewSendOutcome {
     int parts = 0;
     int groupId = 0;
 };
+// The message shown when a send ends: the plain "短信已发送，请查阅短信记录!" when every number
+// went through; otherwise why the send stopped (if it did) and how many numbers were sent,
+// failed and not submitted, or that the send failed when none went out.
+std::string SendResultMessage(int accepted, int failed, int notSubmitted, SendJob::Stop stop, bool recordsIncomplete);
+
 PreviewSendOutcome PreviewSend(AppContext& ctx, ServiceClient& client, UiPort& ui, const PreviewSendInput& input);
 
 }  // namespace dovl

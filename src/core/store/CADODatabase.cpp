@@ -1,12 +1,15 @@
 #include "store/CADODatabase.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <strings.h>
 #include <filesystem>
 #include <sqlcipher/sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 #include "UiPort.h"
@@ -131,7 +134,7 @@ bool CADODatabase::OpenFile(bool create) {
         sqlite3_close(db);
         return false;
     }
-    sqlite3_busy_timeout(db, (m_nConnectionTimeout > 0 ? m_nConnectionTimeout : 10) * 1000);
+    sqlite3_busy_handler(db, &CADODatabase::OnBusy, this);
     // A wrong key or a damaged file shows on the first read.
     rc = sqlite3_exec(db, create ? "PRAGMA user_version = 1" : "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
@@ -159,6 +162,24 @@ bool CADODatabase::Create(const std::string& connection) {
     if (!connection.empty()) m_strConnection = connection;
     return OpenFile(true);
 }
+
+int CADODatabase::OnBusy(void* self, int count) {
+    // Another connection holds the file: retry with growing pauses until the limit is reached,
+    // then the statement fails with "database is locked".
+    auto* db = static_cast<CADODatabase*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) db->m_busySince = now;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - db->m_busySince).count();
+    if (waited >= db->m_busyLimitMs) return 0;
+    if (db->m_whileBusy) db->m_whileBusy();
+    static constexpr int kPausesMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50};
+    const int pause = count < static_cast<int>(std::size(kPausesMs)) ? kPausesMs[count] : 100;
+    const long long left = db->m_busyLimitMs - waited;
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(pause, left)));
+    return 1;
+}
+
+long long CADODatabase::LastInsertId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 
 void CADODatabase::FinalizeCache() {
     for (auto& [sql, stmt] : m_cache) sqlite3_finalize(stmt);
@@ -421,7 +442,20 @@ bool CADODatabase::Execute(const std::string& sql, const std::vector<SqlParam>& 
 }
 
 bool CADODatabase::BeginTrans() { return Execute("BEGIN IMMEDIATE"); }
-bool CADODatabase::CommitTrans() { return Execute("COMMIT"); }
+bool CADODatabase::CommitTrans() {
+    if (Execute("COMMIT")) return true;
+    // A COMMIT that gave up (the file stayed locked, the disk is full) leaves the transaction
+    // open; it is rolled back so the next transaction can begin. The commit's error is kept.
+    if (m_db && !sqlite3_get_autocommit(m_db)) {
+        const std::uint32_t code = m_dwLastError;
+        const std::string description = m_strErrorDescription, text = m_strLastError;
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_dwLastError = code;
+        m_strErrorDescription = description;
+        m_strLastError = text;
+    }
+    return false;
+}
 bool CADODatabase::RollbackTrans() { return Execute("ROLLBACK"); }
 
 bool CADODatabase::CompactDatabase(const std::string& sourceConnection, const std::string& destinationConnection, UiPort* ui) {

@@ -2,7 +2,9 @@
 // One connection to a password-protected database file. Every operation answers true or
 // false and records the error instead of throwing; nothing here talks to the person except
 // CompactDatabase, which reports its failure through the given UiPort.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,8 +51,21 @@ public:
     const std::string& GetErrorDescription() const { return m_strErrorDescription; }
     std::uint32_t GetLastError() const { return m_dwLastError; }
     long GetRecordsAffected() const { return m_nRecordsAffected; }
-    // Seconds to wait for a file locked by another process (0 = the default of 10 s).
-    void SetConnectionTimeout(int seconds) { m_nConnectionTimeout = seconds; }
+    // Seconds to wait for a file locked by another connection before a statement gives up with
+    // "database is locked" (0 = the default, kDefaultBusyLimitMs).
+    void SetConnectionTimeout(int seconds) {
+        m_nConnectionTimeout = seconds;
+        m_busyLimitMs = seconds > 0 ? seconds * 1000 : kDefaultBusyLimitMs;
+    }
+    // The same in milliseconds; takes effect at once.
+    static constexpr int kDefaultBusyLimitMs = 30000;
+    void SetBusyLimitMs(int ms) { m_busyLimitMs = ms; }
+    int BusyLimitMs() const { return m_busyLimitMs; }
+    // Run on the calling thread between the retries of a locked write or read, so a window
+    // can keep painting while another process holds the file.
+    void SetWhileBusy(std::function<void()> callback) { m_whileBusy = std::move(callback); }
+    // The row id given to the last row inserted on this connection.
+    long long LastInsertId() const;
     // The path of the open file.
     const std::string& FilePath() const { return m_path; }
 
@@ -71,6 +86,7 @@ private:
     bool DropColumn(const std::string& table, const std::string& column);
     void RecordError(int code, const std::string& description);
     void FinalizeCache();
+    static int OnBusy(void* self, int count);
 
     sqlite3* m_db = nullptr;
     std::string m_strConnection;
@@ -79,6 +95,9 @@ private:
     std::uint32_t m_dwLastError = 0;
     long m_nRecordsAffected = 0;
     int m_nConnectionTimeout = 0;
+    int m_busyLimitMs = kDefaultBusyLimitMs;
+    std::function<void()> m_whileBusy;
+    std::chrono::steady_clock::time_point m_busySince;
     std::string m_path;
     std::unordered_map<std::string, sqlite3_stmt*> m_cache;
 };

@@ -469,9 +469,12 @@ void CMessageSendEx::Send() {
 
     if (!out.restoreContent.empty()) SetContent(out.restoreContent);
     if (WhiteList()) m_authorisation->setChecked(out.askAuthorisation);
+    if (out.engineRan) {
+        // What went out leaves the list; numbers never submitted stay for a resend.
+        m_recipients = out.notSubmitted;
+        FillRows();
+    }
     if (out.result == NormalSendResult::Sent) {
-        m_recipients.clear();
-        m_list->clear();
         m_salutation->setChecked(false);
         m_name->setChecked(false);
         m_scheduled->setChecked(false);
@@ -481,8 +484,9 @@ void CMessageSendEx::Send() {
     }
     Recount();
     if (out.result == NormalSendResult::Sent) emit sendCompleted();
-    // A send that reached the engine charged the balance, also when it failed part-way.
-    if (out.result == NormalSendResult::Sent || out.result == NormalSendResult::Failed) emit balanceChanged();
+    // A send that reached the engine charged the balance (or read it back from the service),
+    // also when it failed or stopped part-way.
+    if (out.engineRan) emit balanceChanged();
 }
 
 void CMessageSendEx::Preview() {

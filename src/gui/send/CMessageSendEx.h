@@ -85,7 +85,8 @@ public:
     int CurrentLength() const { return m_currentLength; }
 
 signals:
-    // A send went through and the session balance was charged (the balance display follows).
+    // A send ran: the session balance was charged or read back from the service (the balance
+    // display follows).
     void sendCompleted();
     // The session balance changed (a send or a preview was charged): the balance pane follows.
     void balanceChanged();

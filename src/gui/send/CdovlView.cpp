@@ -12,8 +12,8 @@ CdovlView::CdovlView(CMainFrame& frame, QWidget* parent) : QTabWidget(parent) {
     addTab(m_send, QStringLiteral("普通群发模式"));
     const int custom = addTab(new CPlaceholderView(QStringLiteral("自定义群发模式"), this), QStringLiteral("自定义群发模式"));
     setTabEnabled(custom, false);
-    // After every send and preview the balance pane shows the charged balance (no request: the
-    // send charged it).
+    // After every send and preview the balance pane shows the session balance (charged by the
+    // send, or read back from the service when a batch failed without a clear answer).
     connect(m_send, &CMessageSendEx::balanceChanged, this, [&frame] {
         if (frame.Hooks().showBalance) frame.Hooks().showBalance();
     });

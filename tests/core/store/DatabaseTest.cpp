@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sqlcipher/sqlite3.h>
 
 #include "platform/IniFile.h"
 #include "store/CADODatabase.h"
@@ -253,4 +254,48 @@ TEST_F(StoreTest, CustomColumnsAreAddedAndDropped) {
     ASSERT_TRUE(db.Execute("ALTER TABLE 用户表 DROP COLUMN 部门"));
     ASSERT_TRUE(db.RollbackTrans());
     EXPECT_TRUE(rs.Open("SELECT 部门 FROM 用户表"));
+}
+
+// Two connections on one file, as two processes sharing a data folder have: a write waits for
+// the other writer's lock (retrying, with the busy callback between tries) up to the busy limit,
+// and a commit that gives up leaves no transaction open behind it.
+TEST_F(StoreTest, WritesWaitForAnotherWriterUpToTheBusyLimit) {
+    CADODatabase other;
+    ASSERT_TRUE(other.Open(CADODatabase::ConnectionString(tmp.Dir(), kOfflineDbName, kPw)));
+    const std::string insert = "INSERT INTO 回复记录表 (回复号码, 回复内容) VALUES ('13800138000', ?)";
+
+    // The other writer lets go on the third retry: the write goes through.
+    ASSERT_TRUE(other.BeginTrans());
+    ASSERT_TRUE(other.Execute(insert, {"other"}));
+    int retries = 0;
+    db.SetWhileBusy([&] {
+        if (++retries == 3) other.CommitTrans();
+    });
+    EXPECT_TRUE(db.Execute(insert, {"waited"})) << db.GetErrorDescription();
+    EXPECT_EQ(retries, 3);
+
+    // A lock held past the limit: the write fails with "database is locked".
+    db.SetWhileBusy(nullptr);
+    db.SetBusyLimitMs(100);
+    ASSERT_TRUE(other.BeginTrans());
+    EXPECT_FALSE(db.Execute(insert, {"given up"}));
+    EXPECT_EQ(db.GetLastError() & 0xff, 5u);  // SQLITE_BUSY
+    other.RollbackTrans();
+
+    // A reader in the middle of its read keeps the commit from finishing: the commit fails, the
+    // transaction is rolled back, and the next one begins normally once the reader is gone.
+    sqlite3* reader = other.GetActiveConnection();
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM 回复记录表", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_TRUE(db.BeginTrans());
+    ASSERT_TRUE(db.Execute(insert, {"not committed"}));
+    EXPECT_FALSE(db.CommitTrans());
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    ASSERT_TRUE(db.BeginTrans()) << db.GetErrorDescription();
+    ASSERT_TRUE(db.Execute(insert, {"committed"}));
+    ASSERT_TRUE(db.CommitTrans());
+    CADORecordset rs(db);
+    std::vector<std::string> texts;
+    ASSERT_TRUE(rs.Open("SELECT 回复内容 FROM 回复记录表 ORDER BY ID"));
+    for (; !rs.IsEOF(); rs.MoveNext()) texts.push_back(rs.GetFieldText("回复内容"));
+    EXPECT_EQ(texts, (std::vector<std::string>{"other", "waited", "committed"}));
 }
