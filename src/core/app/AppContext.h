@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "addressbook/ContactClipboard.h"
 #include "app/BrandingInfo.h"
 #include "app/IniSettings.h"
 #include "app/SessionInfo.h"
@@ -57,6 +58,8 @@ public:
     SystemOptions options;
     SessionInfo session;
     CADODatabase db;
+    // Copied or cut contacts, shared by every address-book view of the process.
+    ContactClipboard contactClipboard;
 
 private:
     std::string m_installDir;
