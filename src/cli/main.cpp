@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CliCommon.h"
+#include "ContactsCommand.h"
 #include "ConsoleUiPort.h"
 #include "app/AppContext.h"
 #include "app/LoginFlow.h"
@@ -183,6 +184,7 @@ int main(int argc, char** argv) {
     if (a.command == "records") return Records(ctx, ui, a);
     if (a.command == "send") return cli::RunSend(ctx, client, ui, a);
     if (a.command == "fetch") return cli::RunFetch(ctx, client, ui, a);
+    if (a.command == "contacts") return cli::RunContacts(ctx, ui, argc, argv);
     Usage();
     return kExitUsage;
 }
