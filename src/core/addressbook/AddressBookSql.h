@@ -42,6 +42,12 @@ std::string ContainsPattern(std::string_view text);
 // Binds the folder number twice.
 inline constexpr const char* kInFolder = "(组别 = ? OR 手机号码 IN (SELECT 手机号码 FROM 用户复制表 WHERE 组别 = ?))";
 
+// One folder's reference row of a number (binds the number, then the folder). The number's
+// index finds the few rows of a number; "+组别" keeps the engine from walking every row of a
+// large folder through the folder index instead.
+inline constexpr const char* kSelectReference = "SELECT 组别 FROM 用户复制表 WHERE 手机号码 = ? AND +组别 = ?";
+inline constexpr const char* kDeleteReference = "DELETE FROM 用户复制表 WHERE 手机号码 = ? AND +组别 = ?";
+
 // The numbers of a folder in list order (owned and referenced).
 bool FolderNumbers(CADODatabase& db, int folder, std::vector<std::string>& numbers);
 

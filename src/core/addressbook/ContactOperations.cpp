@@ -20,7 +20,7 @@ bool OwnerOf(CADODatabase& db, const std::string& number, int& owner) {
 
 bool References(CADODatabase& db, const std::string& number, int folder) {
     CADORecordset rs(db);
-    return rs.Open("SELECT 组别 FROM 用户复制表 WHERE 手机号码 = ? AND 组别 = ?", {number, folder}) && !rs.IsEOF();
+    return rs.Open(kSelectReference, {number, folder}) && !rs.IsEOF();
 }
 
 }  // namespace
@@ -54,7 +54,7 @@ bool ContactOperations::Delete(int folder, const ContactSelection& selection) {
             const std::string& n = *it;
             int owner = 0;
             if (!OwnerOf(db, n, owner)) {
-                if (!db.Execute("DELETE FROM 用户复制表 WHERE 手机号码 = ? AND 组别 = ?", {n, folder})) return Fail();
+                if (!db.Execute(kDeleteReference, {n, folder})) return Fail();
                 continue;
             }
             int heir = 0;  // the first other folder that references the number
@@ -69,15 +69,15 @@ bool ContactOperations::Delete(int folder, const ContactSelection& selection) {
                     // The referencing folder becomes the owner; its reference row would
                     // otherwise keep a second, undeletable entry.
                     ok = db.Execute("UPDATE 用户表 SET 组别 = ? WHERE 手机号码 = ?", {heir, n}) &&
-                         db.Execute("DELETE FROM 用户复制表 WHERE 手机号码 = ? AND 组别 = ?", {n, heir}) &&
-                         db.Execute("DELETE FROM 用户复制表 WHERE 手机号码 = ? AND 组别 = ?", {n, folder});
+                         db.Execute(kDeleteReference, {n, heir}) &&
+                         db.Execute(kDeleteReference, {n, folder});
                     remaining.push_back(n);
                 } else {
                     ok = db.Execute("DELETE FROM 用户表 WHERE 手机号码 = ?", {n}) &&
                          db.Execute("DELETE FROM 用户复制表 WHERE 手机号码 = ?", {n});
                 }
             } else if (References(db, n, folder)) {
-                ok = db.Execute("DELETE FROM 用户复制表 WHERE 手机号码 = ? AND 组别 = ?", {n, folder});
+                ok = db.Execute(kDeleteReference, {n, folder});
                 remaining.push_back(n);
             } else if (heir == 0) {
                 // Listed by no folder but its owner (a search result from another folder).
@@ -142,10 +142,10 @@ bool ContactOperations::Paste(int target) {
         bool ok = true;
         if (owner == source) {
             ok = db.Execute("UPDATE 用户表 SET 组别 = ? WHERE 手机号码 = ?", {target, n}) &&
-                 db.Execute("DELETE FROM 用户复制表 WHERE 手机号码 = ? AND 组别 = ?", {n, target});
+                 db.Execute(kDeleteReference, {n, target});
         } else {
             // The source only listed it (or no longer holds it): its reference goes.
-            ok = db.Execute("DELETE FROM 用户复制表 WHERE 手机号码 = ? AND 组别 = ?", {n, source});
+            ok = db.Execute(kDeleteReference, {n, source});
         }
         if (!ok) return Fail();
     }
