@@ -1,6 +1,7 @@
 #include "addressbook/AddressBookSql.h"
 
 #include <cctype>
+#include <strings.h>
 
 #include "app/AppContext.h"
 #include "platform/TextCodec.h"
@@ -76,6 +77,20 @@ std::string ContainsPattern(std::string_view text) {
         out += c;
     }
     return out + "%";
+}
+
+bool UserTableColumns(CADODatabase& db, std::vector<std::string>& names) {
+    names.clear();
+    CADORecordset rs(db);
+    if (!rs.Open("SELECT * FROM 用户表 WHERE 0")) return false;
+    for (int c = 0; c < rs.GetFieldCount(); ++c) names.push_back(rs.GetFieldName(c));
+    return true;
+}
+
+bool HasColumn(const std::vector<std::string>& columns, const std::string& name) {
+    for (const std::string& c : columns)
+        if (c.size() == name.size() && strcasecmp(c.c_str(), name.c_str()) == 0) return true;
+    return false;
 }
 
 bool FolderNumbers(CADODatabase& db, int folder, std::vector<std::string>& numbers) {

@@ -48,6 +48,11 @@ inline constexpr const char* kInFolder = "(组别 = ? OR 手机号码 IN (SELECT
 inline constexpr const char* kSelectReference = "SELECT 组别 FROM 用户复制表 WHERE 手机号码 = ? AND +组别 = ?";
 inline constexpr const char* kDeleteReference = "DELETE FROM 用户复制表 WHERE 手机号码 = ? AND +组别 = ?";
 
+// The column names 用户表 has now (ASCII case as stored).
+bool UserTableColumns(CADODatabase& db, std::vector<std::string>& names);
+// True when `name` is one of `columns`, ignoring ASCII case as the database does.
+bool HasColumn(const std::vector<std::string>& columns, const std::string& name);
+
 // The numbers of a folder in list order (owned and referenced).
 bool FolderNumbers(CADODatabase& db, int folder, std::vector<std::string>& numbers);
 

@@ -26,9 +26,14 @@ bool ContactEditor::Refuse(const std::string& text) {
 
 bool ContactEditor::CustomColumns(std::vector<std::string>& names) {
     names.clear();
+    std::vector<std::string> existing;
     CADORecordset rs(m_ctx.db);
-    if (!rs.Open("SELECT * FROM 名片列自定义 WHERE tblName = '用户表' AND fldType = 2 ORDER BY fldType, ID")) return false;
-    for (; !rs.IsEOF(); rs.MoveNext()) names.push_back(rs.GetFieldText("vwName"));
+    if (!UserTableColumns(m_ctx.db, existing) ||
+        !rs.Open("SELECT * FROM 名片列自定义 WHERE tblName = '用户表' AND fldType = 2 ORDER BY fldType, ID"))
+        return false;
+    // A definition whose column is missing takes no value.
+    for (; !rs.IsEOF(); rs.MoveNext())
+        if (HasColumn(existing, rs.GetFieldText("vwName"))) names.push_back(rs.GetFieldText("vwName"));
     return true;
 }
 

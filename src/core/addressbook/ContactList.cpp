@@ -60,11 +60,12 @@ void ContactList::Reset() {
 }
 
 bool ContactList::BuildColumns() {
-    std::vector<std::string> names;
-    if (!VisibleContactColumns(m_ctx.db, names)) return false;
+    std::vector<std::string> names, existing;
+    if (!VisibleContactColumns(m_ctx.db, names) || !UserTableColumns(m_ctx.db, existing)) return false;
     for (const std::string& n : names) {
         std::string q;
-        if (!QuoteColumnName(n, q)) continue;  // a name no statement can carry is not shown
+        // A definition whose column is missing, or a name no statement can carry, is not shown.
+        if (!HasColumn(existing, n) || !QuoteColumnName(n, q)) continue;
         m_columns.push_back(n);
         m_quoted.push_back(q);
     }
@@ -101,8 +102,9 @@ bool ContactList::Search(const std::string& column, const std::string& rawText) 
     std::string quotedColumn;
     {
         CADORecordset rs(m_ctx.db);
+        std::vector<std::string> existing;
         if (!rs.Open("SELECT vwName FROM 名片列自定义 WHERE tblName = '用户表' AND vwName = ?", {column}) || rs.IsEOF() ||
-            !QuoteColumnName(column, quotedColumn)) {
+            !UserTableColumns(m_ctx.db, existing) || !HasColumn(existing, column) || !QuoteColumnName(column, quotedColumn)) {
             m_ui.MessageBox("没有可搜索的列[" + column + "]!", kNoticeCaption, MsgIcon::Information);
             return false;
         }

@@ -55,6 +55,8 @@ TEST_F(ContactListTest, ReferencedContactsCountAndColumnsFollowTheDefinitions) {
     Exec("UPDATE 用户表 SET 生日 = '1985-06-01 00:00:00' WHERE 手机号码 = '13800000001'");
     Reference(a, "13800000002");
     Exec("UPDATE 名片列自定义 SET isHide = 1 WHERE vwName = '称呼'");
+    // A definition left without its column (an older failed rename) is skipped, not fatal.
+    Exec("INSERT INTO 名片列自定义 (vwName, vwWidth, fldType, isHide, tblName) VALUES ('旧列', 100, 2, 0, '用户表')");
     ASSERT_TRUE(list->Fill(a));
     EXPECT_EQ(list->Total(), 2);
     EXPECT_EQ(list->Columns(), (std::vector<std::string>{"手机号码", "姓名", "性别", "生日", "状态", "备注"}));
