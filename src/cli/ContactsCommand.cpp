@@ -104,7 +104,7 @@ private:
 };
 
 // A folder by name or by a path of names from a root. 0 with a message when none or several.
-int ResolveFolder(ContactFolders& folders, const std::string& spec) {
+int ResolveFolder(ContactFolders& folders, const std::string& path) {
     std::vector<ContactFolder> all;
     if (!folders.LoadAll(all)) {
         std::cerr << kDbFailedText << "\n";
@@ -112,8 +112,8 @@ int ResolveFolder(ContactFolders& folders, const std::string& spec) {
     }
     std::vector<std::string> parts;
     for (size_t pos = 0;;) {
-        size_t slash = spec.find('/', pos);
-        parts.push_back(TrimText(spec.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos)));
+        size_t slash = path.find('/', pos);
+        parts.push_back(TrimText(path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos)));
         if (slash == std::string::npos) break;
         pos = slash + 1;
     }
@@ -133,8 +133,8 @@ int ResolveFolder(ContactFolders& folders, const std::string& spec) {
         if (parent) found.push_back(parent);
     }
     if (found.size() == 1) return found[0];
-    if (found.empty()) std::cerr << "目录[" << spec << "]不存在\n";
-    else std::cerr << "有多个目录名为[" << spec << "]，请给出路径，例如 根目录/" << spec << "\n";
+    if (found.empty()) std::cerr << "目录[" << path << "]不存在\n";
+    else std::cerr << "有多个目录名为[" << path << "]，请给出路径，例如 根目录/" << path << "\n";
     return 0;
 }
 
