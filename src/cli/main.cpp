@@ -11,6 +11,7 @@
 
 #include "CliCommon.h"
 #include "CliSession.h"
+#include "ContactsCommand.h"
 #include "ConsoleUiPort.h"
 #include "app/AppContext.h"
 #include "app/LoginFlow.h"
@@ -201,6 +202,7 @@ int main(int argc, char** argv) {
     else if (a.command == "records") rc = Records(ctx, ui, a);
     else if (a.command == "send") rc = cli::RunSend(ctx, client, ui, a);
     else if (a.command == "fetch") rc = cli::RunFetch(ctx, client, ui, a);
+    else if (a.command == "contacts") rc = cli::RunContacts(ctx, ui, argc, argv);
     else Usage();
     // Whatever the command's outcome, a session it logged in to ends here.
     cli::EndSession(ctx, client, ui);

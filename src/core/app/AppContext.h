@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "addressbook/ContactClipboard.h"
 #include "app/BrandingInfo.h"
 #include "app/IniSettings.h"
 #include "app/SessionInfo.h"
@@ -63,6 +64,8 @@ public:
     CADODatabase db;
     // Lines about the data folder from the last EnsureDatabases (a front end may show them).
     std::vector<std::string> startNotices;
+    // Copied or cut contacts, shared by every address-book view of the process.
+    ContactClipboard contactClipboard;
 
 private:
     std::string m_installDir;

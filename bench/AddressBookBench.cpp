@@ -1,0 +1,243 @@
+// The address book at scale: a folder of 100 000 contacts. Its first page with the folder's
+// counter, a quick search over all of it, and pasting 10 000 copied contacts into another
+// folder (one transaction), each through the core and through the raw SQLCipher API running
+// the same statements in the same run. Prints both times and their ratio.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sqlcipher/sqlite3.h>
+#include <string>
+#include <unistd.h>
+
+#include "UiPort.h"
+#include "addressbook/AddressBookSql.h"
+#include "addressbook/ContactList.h"
+#include "addressbook/ContactOperations.h"
+#include "app/AppContext.h"
+#include "store/CADORecordset.h"
+#include "store/Schema.h"
+
+using namespace dovl;
+
+namespace {
+
+constexpr int kContacts = 100000;
+constexpr int kPasted = 10000;
+
+struct Fixture {
+    std::string dir;
+    std::unique_ptr<AppContext> ctx;
+    NullUiPort ui;
+    sqlite3* raw = nullptr;
+    int big = 0, target = 0;
+};
+
+std::string Number(int i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "138%08d", i);
+    return buf;
+}
+
+int FolderId(CADODatabase& db, const char* name) {
+    CADORecordset rs(db);
+    int id = 0;
+    if (rs.Open("SELECT 目录编号 FROM 目录表 WHERE 目录名称 = ?", {name}) && !rs.IsEOF()) rs.GetFieldValue(0, id);
+    return id;
+}
+
+Fixture& Data() {
+    static Fixture f = [] {
+        Fixture x;
+        x.dir = (std::filesystem::temp_directory_path() / ("dovl_bench_addressbook_" + std::to_string(::getpid()))).string() + "/";
+        std::filesystem::remove_all(x.dir);
+        std::filesystem::create_directories(x.dir);
+        x.ctx = std::make_unique<AppContext>(x.dir);
+        if (!x.ctx->EnsureDatabases() || !x.ctx->OpenAppDatabase(kOfflineDbName, x.ui)) std::abort();
+        CADODatabase& db = x.ctx->db;
+        for (const char* name : {"大客户", "活动"})
+            if (!db.Execute("INSERT INTO 目录表 (目录名称, 上级目录, 目录全名) VALUES (?, 0, ?)", {name, name})) std::abort();
+        x.big = FolderId(db, "大客户");
+        x.target = FolderId(db, "活动");
+        DbTransaction tx(db);
+        for (int i = 0; i < kContacts; ++i)
+            if (!db.Execute("INSERT INTO 用户表 (组别, 姓名, 称呼, 手机号码, 性别, 备注) VALUES (?, ?, '', ?, '未知', ?)",
+                            {x.big, "客户" + std::to_string(i), Number(i), "第" + std::to_string(i % 97) + "批"}))
+                std::abort();
+        if (!tx.Commit()) std::abort();
+        sqlite3_open_v2((x.dir + kOfflineDbName).c_str(), &x.raw, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_key(x.raw, kDefaultDbPassword, static_cast<int>(std::strlen(kDefaultDbPassword)));
+        sqlite3_busy_timeout(x.raw, 10000);
+        return x;
+    }();
+    return f;
+}
+
+double g_best[6] = {1e30, 1e30, 1e30, 1e30, 1e30, 1e30};
+enum { kLayerPage, kRawPage, kLayerSearch, kRawSearch, kLayerPaste, kRawPaste };
+
+template <class F>
+void Timed(benchmark::State& state, int slot, F&& body) {
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        body();
+        g_best[slot] = std::min(g_best[slot], std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+}
+
+// Steps a raw statement to its end, reading every column as text; returns the row count.
+int StepAll(sqlite3_stmt* st) {
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        ++rows;
+    }
+    sqlite3_reset(st);
+    return rows;
+}
+
+const std::string kColumns = "[手机号码], [姓名], [称呼], [性别], [生日], [状态], [备注], 记录编号, 组别, 手机号码";
+
+void BM_LayerFirstPage(benchmark::State& state) {
+    Fixture& f = Data();
+    ContactList list(*f.ctx, f.ui);
+    Timed(state, kLayerPage, [&] {
+        if (!list.Fill(f.big) || list.Rows().size() != 500 || list.Total() != kContacts) std::abort();
+    });
+}
+
+void BM_RawFirstPage(benchmark::State& state) {
+    Fixture& f = Data();
+    sqlite3_stmt *cols = nullptr, *count = nullptr, *page = nullptr;
+    sqlite3_prepare_v2(f.raw, "SELECT * FROM 名片列自定义 WHERE tblName = '用户表' AND isHide = 0 ORDER BY ID", -1, &cols, nullptr);
+    sqlite3_prepare_v2(f.raw, (std::string("SELECT COUNT(*) FROM 用户表 WHERE ") + kInFolder).c_str(), -1, &count, nullptr);
+    sqlite3_prepare_v2(f.raw, ("SELECT " + kColumns + " FROM 用户表 WHERE " + kInFolder + " ORDER BY 记录编号 LIMIT 500").c_str(), -1,
+                       &page, nullptr);
+    Timed(state, kRawPage, [&] {
+        StepAll(cols);
+        for (sqlite3_stmt* st : {count, page}) {
+            sqlite3_bind_int(st, 1, f.big);
+            sqlite3_bind_int(st, 2, f.big);
+        }
+        if (sqlite3_step(count) != SQLITE_ROW || sqlite3_column_int(count, 0) != kContacts) std::abort();
+        sqlite3_reset(count);
+        if (StepAll(page) != 500) std::abort();
+    });
+    for (sqlite3_stmt* st : {cols, count, page}) sqlite3_finalize(st);
+}
+
+void BM_LayerSearch(benchmark::State& state) {
+    Fixture& f = Data();
+    ContactList list(*f.ctx, f.ui);
+    Timed(state, kLayerSearch, [&] {
+        if (!list.Search("备注", "第13批") || list.Rows().empty()) std::abort();
+    });
+}
+
+void BM_RawSearch(benchmark::State& state) {
+    Fixture& f = Data();
+    sqlite3_stmt *cols = nullptr, *def = nullptr, *search = nullptr;
+    sqlite3_prepare_v2(f.raw, "SELECT * FROM 名片列自定义 WHERE tblName = '用户表' AND isHide = 0 ORDER BY ID", -1, &cols, nullptr);
+    sqlite3_prepare_v2(f.raw, "SELECT vwName FROM 名片列自定义 WHERE tblName = '用户表' AND vwName = '备注'", -1, &def, nullptr);
+    sqlite3_prepare_v2(f.raw, ("SELECT " + kColumns + " FROM 用户表 WHERE [备注] LIKE ? ESCAPE '\\' ORDER BY 记录编号").c_str(), -1,
+                       &search, nullptr);
+    const std::string pattern = ContainsPattern("第13批");
+    Timed(state, kRawSearch, [&] {
+        StepAll(def);
+        StepAll(cols);
+        sqlite3_bind_text(search, 1, pattern.data(), static_cast<int>(pattern.size()), SQLITE_STATIC);
+        if (StepAll(search) == 0) std::abort();
+    });
+    for (sqlite3_stmt* st : {cols, def, search}) sqlite3_finalize(st);
+}
+
+// 10 000 numbers of the big folder on the clipboard; the target's references go after each run.
+std::vector<std::string> Copied() {
+    std::vector<std::string> numbers;
+    for (int i = 0; i < kPasted; ++i) numbers.push_back(Number(i * (kContacts / kPasted)));
+    return numbers;
+}
+
+void ClearTarget(Fixture& f) {
+    if (!f.ctx->db.Execute("DELETE FROM 用户复制表 WHERE 组别 = ?", {f.target})) std::abort();
+}
+
+void BM_LayerPaste(benchmark::State& state) {
+    Fixture& f = Data();
+    ContactOperations ops(*f.ctx, f.ui);
+    f.ctx->contactClipboard.Fill(Copied(), false, f.big);
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        if (!ops.Paste(f.target)) std::abort();
+        g_best[kLayerPaste] = std::min(g_best[kLayerPaste], std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        state.PauseTiming();
+        ClearTarget(f);
+        state.ResumeTiming();
+    }
+}
+
+void BM_RawPaste(benchmark::State& state) {
+    Fixture& f = Data();
+    const std::vector<std::string> numbers = Copied();
+    sqlite3_stmt *owner = nullptr, *ref = nullptr, *insert = nullptr;
+    sqlite3_prepare_v2(f.raw, "SELECT 组别 FROM 用户表 WHERE 手机号码 = ?", -1, &owner, nullptr);
+    sqlite3_prepare_v2(f.raw, kSelectReference, -1, &ref, nullptr);
+    sqlite3_prepare_v2(f.raw, "INSERT INTO 用户复制表 (组别, 手机号码) VALUES (?, ?)", -1, &insert, nullptr);
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        sqlite3_exec(f.raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (const std::string& n : numbers) {
+            sqlite3_bind_text(owner, 1, n.data(), static_cast<int>(n.size()), SQLITE_STATIC);
+            bool exists = sqlite3_step(owner) == SQLITE_ROW;
+            int own = exists ? sqlite3_column_int(owner, 0) : 0;
+            sqlite3_reset(owner);
+            if (!exists || own == f.target) continue;
+            sqlite3_bind_text(ref, 1, n.data(), static_cast<int>(n.size()), SQLITE_STATIC);
+            sqlite3_bind_int(ref, 2, f.target);
+            bool listed = sqlite3_step(ref) == SQLITE_ROW;
+            sqlite3_reset(ref);
+            if (listed) continue;
+            sqlite3_bind_int(insert, 1, f.target);
+            sqlite3_bind_text(insert, 2, n.data(), static_cast<int>(n.size()), SQLITE_STATIC);
+            if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(f.raw, "COMMIT", nullptr, nullptr, nullptr);
+        g_best[kRawPaste] = std::min(g_best[kRawPaste], std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        state.PauseTiming();
+        ClearTarget(f);
+        state.ResumeTiming();
+    }
+    for (sqlite3_stmt* st : {owner, ref, insert}) sqlite3_finalize(st);
+}
+
+BENCHMARK(BM_RawFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_LayerFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_RawSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_LayerSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_RawPaste)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_LayerPaste)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const char* names[] = {"first page of 500 + counter", "quick search (LIKE) over 100000", "paste 10000 copied contacts"};
+    std::printf("\nfolder of %d contacts, best of runs (core vs raw SQLCipher, same statements):\n", kContacts);
+    for (int i = 0; i < 3; ++i) {
+        double layer = g_best[2 * i], raw = g_best[2 * i + 1];
+        if (layer > 1e29 || raw > 1e29) continue;
+        std::printf("  %-34s core %8.2f ms   raw %8.2f ms   core/raw %.2f\n", names[i], layer * 1e3, raw * 1e3, layer / raw);
+    }
+    Fixture& f = Data();
+    if (f.raw) sqlite3_close(f.raw);
+    f.ctx.reset();
+    std::filesystem::remove_all(f.dir);
+    return 0;
+}
