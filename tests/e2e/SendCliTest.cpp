@@ -24,7 +24,7 @@ protected:
         if (std::string(DOVL_CLI_PATH).empty()) GTEST_SKIP() << "dovl-cli is not built";
         ClientTest::SetUp();
         // Every run logs in anew without logging off.
-        sim.Control("POST", "/control/config", Json(Json::Object{{"rejectConcurrentLogin", Json(false)}}));
+        sim.Control("POST", "/control/config", Json{{"rejectConcurrentLogin", false}});
         std::ofstream(tmp.File("pw.txt")) << "admin123\n";
     }
 
@@ -44,8 +44,8 @@ protected:
     std::vector<Json> Batches() {
         std::vector<Json> out;
         Json all = sim.Control("GET", "/control/journal?max=100000");
-        for (const Json& e : all["entries"].Items())
-            if (e["page"].AsString() == "SendMessSMS.asp") out.push_back(e);
+        for (const Json& e : all["entries"])
+            if (e["page"].get<std::string>() == "SendMessSMS.asp") out.push_back(e);
         return out;
     }
 };
@@ -60,8 +60,8 @@ TEST_F(SendCliTest, SendsToTypedAndLoadedNumbers) {
     auto batches = Batches();
     ASSERT_EQ(batches.size(), 1u);
     std::string phones;
-    for (const Json& p : batches[0]["params"].Items())
-        if (p.Items()[0].AsString() == "Phones") phones = p.Items()[1].AsString();
+    for (const Json& p : batches[0]["params"])
+        if (p[0].get<std::string>() == "Phones") phones = p[1].get<std::string>();
     EXPECT_EQ(phones, "13700137000;13800138000;13900139000");  // merged, sorted, once each
 }
 

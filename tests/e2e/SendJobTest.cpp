@@ -43,18 +43,18 @@ protected:
     std::vector<Json> Requests(const std::string& page) {
         Json all = sim.Control("GET", "/control/journal?max=100000");
         std::vector<Json> out;
-        for (const Json& e : all["entries"].Items())
-            if (e["page"].AsString() == page) out.push_back(e);
+        for (const Json& e : all["entries"])
+            if (e["page"].get<std::string>() == page) out.push_back(e);
         return out;
     }
     static std::string Param(const Json& entry, const std::string& name) {
-        for (const Json& p : entry["params"].Items())
-            if (p.Items().size() == 2 && p.Items()[0].AsString() == name) return p.Items()[1].AsString();
+        for (const Json& p : entry["params"])
+            if (p.size() == 2 && p[0].get<std::string>() == name) return p[1].get<std::string>();
         return "<absent>";
     }
     static std::vector<std::string> ParamNames(const Json& entry) {
         std::vector<std::string> out;
-        for (const Json& p : entry["params"].Items()) out.push_back(p.Items()[0].AsString());
+        for (const Json& p : entry["params"]) out.push_back(p[0].get<std::string>());
         return out;
     }
     static size_t Count(const std::string& phones) { return phones.empty() ? 0 : std::count(phones.begin(), phones.end(), ';') + 1; }
@@ -117,10 +117,10 @@ TEST_F(SendTest, ThousandAndOneNumbersByPostMakeTwoBatchesAndOneApproval) {
     EXPECT_EQ(Param(approvals[0], "SMSType"), "1");
     // The signature goes along, before the content (position setting 0).
     EXPECT_EQ(Param(approvals[0], "Content"), "【演示】明天上午九点开会");
-    const std::string job = Field(approvals[0]["reply"].AsString(), "JobID");
+    const std::string job = Field(approvals[0]["reply"].get<std::string>(), "JobID");
     auto batches = Requests("SendMessSMS.asp");
     ASSERT_EQ(batches.size(), 2u);
-    EXPECT_EQ(batches[0]["verb"].AsString(), "POST");
+    EXPECT_EQ(batches[0]["verb"].get<std::string>(), "POST");
     EXPECT_EQ(Count(Param(batches[0], "Phones")), 1000u);
     EXPECT_EQ(Param(batches[1], "Phones"), in.numbers.back());  // no trailing ";"
     EXPECT_EQ(Param(batches[0], "JobID"), job);
@@ -150,8 +150,8 @@ TEST_F(SendTest, ThousandAndOneNumbersByPostMakeTwoBatchesAndOneApproval) {
     // The service charged the same parts the client did.
     Json acc = sim.Control("GET", "/control/account/demo001");
     long long serviceBalance = -1;
-    for (const Json& u : acc["users"].Items()) {
-        if (u["name"].AsString() == "admin") serviceBalance = u["balance"].AsInt();
+    for (const Json& u : acc["users"]) {
+        if (u["name"].get<std::string>() == "admin") serviceBalance = u["balance"].get<long long>();
     }
     EXPECT_EQ(serviceBalance, startStock - 1001);
 }
@@ -164,7 +164,7 @@ TEST_F(SendTest, PhsOnlyListUsesOnlyThePhsJob) {
     auto approvals = Requests("MessSMSQuery.asp");
     ASSERT_EQ(approvals.size(), 1u);
     EXPECT_EQ(Param(approvals[0], "SMSType"), "2");
-    const std::string phsJob = Field(approvals[0]["reply"].AsString(), "JobID");
+    const std::string phsJob = Field(approvals[0]["reply"].get<std::string>(), "JobID");
     EXPECT_EQ(job.SmidText(), ";" + phsJob + ";");
     EXPECT_EQ(GroupRow(job.GroupId()).smid, ";" + phsJob + ";");
     EXPECT_EQ(job.TotalParts(), 4);
@@ -192,7 +192,7 @@ TEST_F(SendTest, ScheduledSendSwapsDateAndTimeOnTimingPage) {
     EXPECT_EQ(Param(approvals[0], "SendTime"), time);
     auto serials = Requests("GetSMSWaitID.asp");
     ASSERT_EQ(serials.size(), 2u);
-    EXPECT_EQ(serials[0]["verb"].AsString(), "POST");
+    EXPECT_EQ(serials[0]["verb"].get<std::string>(), "POST");
     auto timing = Requests("TimingSMS.asp");
     ASSERT_EQ(timing.size(), 1u);
     EXPECT_EQ(ParamNames(timing[0]), (std::vector<std::string>{"ActiveID", "SMSs", "SendTime", "SendDate", "Content",
@@ -201,9 +201,9 @@ TEST_F(SendTest, ScheduledSendSwapsDateAndTimeOnTimingPage) {
     EXPECT_EQ(Param(timing[0], "SendTime"), date);  // this page takes the date as SendTime
     EXPECT_EQ(Param(timing[0], "SendDate"), time);
     EXPECT_EQ(Param(timing[0], "Content"), content);  // without the signature
-    EXPECT_EQ(Param(timing[0], "SerialNumberBegin"), Field(serials[0]["reply"].AsString(), "SerialNumber"));
-    EXPECT_EQ(Param(timing[0], "SerialNumberEnd"), Field(serials[1]["reply"].AsString(), "SerialNumber"));
-    const std::string task = Field(timing[0]["reply"].AsString(), "SerialNumber");
+    EXPECT_EQ(Param(timing[0], "SerialNumberBegin"), Field(serials[0]["reply"].get<std::string>(), "SerialNumber"));
+    EXPECT_EQ(Param(timing[0], "SerialNumberEnd"), Field(serials[1]["reply"].get<std::string>(), "SerialNumber"));
+    const std::string task = Field(timing[0]["reply"].get<std::string>(), "SerialNumber");
     ASSERT_NE(task, "-1001");
 
     Group g = GroupRow(job.GroupId());
@@ -222,13 +222,13 @@ TEST_F(SendTest, ScheduledSendSwapsDateAndTimeOnTimingPage) {
 TEST_F(SendTest, RefusedNumbersAreMarkedAndRefunded) {
     // The service refuses the third and later numbers of one 7-digit segment: code 2003 with two
     // ErrPhones.
-    sim.Control("POST", "/control/account", Json(Json::Object{{"id", Json("demo001")}, {"segmentUpperLimit", Json(3)}}));
+    sim.Control("POST", "/control/account", Json{{"id", "demo001"}, {"segmentUpperLimit", 3}});
     std::vector<std::string> numbers = {"13800138001", "13800138002", "13800138003", "13800138004", "13900000000"};
     SendJob job(*ctx, *client, ui, numbers, std::string(76, 'z'));  // 2 parts
     ASSERT_TRUE(job.Run());
     auto batches = Requests("SendMessSMS.asp");
     ASSERT_EQ(batches.size(), 1u);
-    EXPECT_EQ(Field(batches[0]["reply"].AsString(), "ErrorNum"), "2003");
+    EXPECT_EQ(Field(batches[0]["reply"].get<std::string>(), "ErrorNum"), "2003");
     std::set<std::string> failed;
     for (const Detail& d : Details(job.GroupId())) {
         if (d.status == "发送失败") failed.insert(d.number);
@@ -261,10 +261,10 @@ TEST_F(SendTest, ABatchThatFailsMidSendIsRefundedAndTheSendGoesOn) {
         Json fault;
     };
     const Case cases[] = {
-        {"time-out", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(1500)}, {"times", Json(1)}})},
-        {"garbage", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"kind", Json("malformed")}, {"times", Json(1)}})},
-        {"HTTP 500", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"status", Json(500)}, {"times", Json(1)}})},
-        {"dropped", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"kind", Json("drop")}, {"times", Json(1)}})},
+        {"time-out", Json{{"page", "SendMessSMS.asp"}, {"delayMs", 1500}, {"times", 1}}},
+        {"garbage", Json{{"page", "SendMessSMS.asp"}, {"kind", "malformed"}, {"times", 1}}},
+        {"HTTP 500", Json{{"page", "SendMessSMS.asp"}, {"status", 500}, {"times", 1}}},
+        {"dropped", Json{{"page", "SendMessSMS.asp"}, {"kind", "drop"}, {"times", 1}}},
     };
     client = std::make_unique<ServiceClient>(tmp.Dir(), 5000, 600);  // a short POST limit
     ctx->ini.NumbersPerSubmit = 2;
@@ -287,12 +287,12 @@ TEST_F(SendTest, ABatchThatFailsMidSendIsRefundedAndTheSendGoesOn) {
 
 TEST_F(SendTest, PhsApprovalRefusedAfterMobileBatchesKeepsTheirBookkeeping) {
     // The PHS approval is refused once the mobile batch is on its way.
-    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(200)}}));
+    sim.Control("POST", "/control/faults", Json{{"page", "SendMessSMS.asp"}, {"delayMs", 200}});
     bool armed = false;
     client->SetWhileWaiting([&] {
         if (armed) return;
         armed = true;
-        sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("MessSMSQuery.asp")}, {"kind", Json("noErrorNum")}, {"times", Json(1)}}));
+        sim.Control("POST", "/control/faults", Json{{"page", "MessSMSQuery.asp"}, {"kind", "noErrorNum"}, {"times", 1}});
     });
     SendJob job(*ctx, *client, ui, {"13800138000", "01012345678", "13900139000"}, "混合号码");
     EXPECT_FALSE(job.Run());
@@ -301,7 +301,7 @@ TEST_F(SendTest, PhsApprovalRefusedAfterMobileBatchesKeepsTheirBookkeeping) {
     EXPECT_EQ(ui.boxes[0].text.rfind("短信提交审核失败，原因", 0), 0u);
     auto approvals = Requests("MessSMSQuery.asp");
     ASSERT_EQ(approvals.size(), 2u);
-    const std::string mobileJob = Field(approvals[0]["reply"].AsString(), "JobID");
+    const std::string mobileJob = Field(approvals[0]["reply"].get<std::string>(), "JobID");
     std::vector<Detail> rows = Details(job.GroupId());
     ASSERT_EQ(rows.size(), 2u);  // the submitted mobile numbers, no PHS row
     EXPECT_EQ(rows[0].number, "13800138000");
@@ -321,7 +321,7 @@ TEST_F(SendTest, GetModeSubmitsBatchesOfOneHundred) {
     ASSERT_EQ(batches.size(), 3u);
     std::vector<size_t> sizes;
     for (const Json& b : batches) {
-        EXPECT_EQ(b["verb"].AsString(), "GET");
+        EXPECT_EQ(b["verb"].get<std::string>(), "GET");
         sizes.push_back(Count(Param(b, "Phones")));
     }
     EXPECT_EQ(sizes, (std::vector<size_t>{100, 100, 50}));
@@ -332,7 +332,7 @@ TEST_F(SendTest, DetailRowsAreCommittedBeforeTheirBatchIsSubmitted) {
     // While each batch request waits, a second connection (another process would see the same)
     // counts the committed detail rows of the send.
     ctx->ini.NumbersPerSubmit = 2;
-    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(300)}}));
+    sim.Control("POST", "/control/faults", Json{{"page", "SendMessSMS.asp"}, {"delayMs", 300}});
     const std::string path = ctx->db.FilePath();
     const std::string file = path.substr(path.find_last_of('/') + 1);
     CADODatabase other;
@@ -356,7 +356,7 @@ TEST_F(SendTest, DetailRowsAreCommittedBeforeTheirBatchIsSubmitted) {
 
 TEST_F(SendTest, ABatchWhoseRowsCannotBeWrittenIsNotSubmitted) {
     // Another connection takes the write lock once the group row exists (during the approval).
-    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("MessSMSQuery.asp")}, {"delayMs", Json(150)}}));
+    sim.Control("POST", "/control/faults", Json{{"page", "MessSMSQuery.asp"}, {"delayMs", 150}});
     sqlite3_busy_timeout(ctx->db.GetActiveConnection(), 100);
     const std::string path = ctx->db.FilePath();
     CADODatabase other;
