@@ -4,10 +4,10 @@ namespace dovl::sim {
 
 bool FaultTable::Set(const std::string& page, const Json& settings, std::string* error) {
     Fault f;
-    f.delayMs = static_cast<int>(settings["delayMs"].AsInt(0));
-    f.status = static_cast<int>(settings["status"].AsInt(0));
-    f.kind = settings["kind"].AsString();
-    f.times = static_cast<int>(settings["times"].AsInt(-1));
+    f.delayMs = static_cast<int>(AsInt(Member(settings, "delayMs"), 0));
+    f.status = static_cast<int>(AsInt(Member(settings, "status"), 0));
+    f.kind = AsString(Member(settings, "kind"));
+    f.times = static_cast<int>(AsInt(Member(settings, "times"), -1));
     if (page.empty()) {
         if (error) *error = "page missing";
         return false;
@@ -42,7 +42,7 @@ std::optional<Fault> FaultTable::Take(const std::string& page) {
 
 Json FaultTable::ToJson() const {
     std::lock_guard lock(m_mutex);
-    Json out = Json::MakeObject();
+    Json out = Json::object();
     for (const auto& [page, f] : m_faults) {
         Json j;
         j["delayMs"] = f.delayMs;

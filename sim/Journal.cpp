@@ -24,10 +24,10 @@ void Journal::Add(JournalEntry e) {
 Json Journal::Since(long long after, size_t max) const {
     std::lock_guard lock(m_mutex);
     Json out;
-    Json list = Json::MakeArray();
+    Json list = Json::array();
     for (const auto& e : m_entries) {
         if (e.seq <= after) continue;
-        if (list.Size() >= max) break;
+        if (list.size() >= max) break;
         Json j;
         j["seq"] = e.seq;
         j["time"] = e.time;
@@ -40,7 +40,7 @@ Json Journal::Since(long long after, size_t max) const {
         j["reply"] = e.reply;
         j["fault"] = e.fault;
         j["elapsedUs"] = e.elapsedUs;
-        list.Push(std::move(j));
+        list.push_back(std::move(j));
     }
     out["entries"] = std::move(list);
     out["last"] = m_seq;

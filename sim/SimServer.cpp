@@ -12,7 +12,7 @@ namespace {
 
 void SendJson(httplib::Response& res, int status, const Json& body) {
     res.status = status;
-    res.set_content(body.Dump(), "application/json; charset=utf-8");
+    res.set_content(DumpJson(body), "application/json; charset=utf-8");
 }
 
 // A reply whose top element is never closed, so no XML reader accepts it.
@@ -176,27 +176,27 @@ void SimServer::HandleControl(const httplib::Request& req, httplib::Response& re
     }
     if (path == "/control/journal/clear" && method == "POST") {
         m_journal.Clear();
-        SendJson(res, 200, Json(Json::Object{{"ok", Json(true)}}));
+        SendJson(res, 200, Json{{"ok", true}});
         return;
     }
     if (path == "/control/faults") {
         if (method == "POST") {
-            auto in = Json::Parse(req.body, &why);
-            if (!in || !in->IsObject()) return SendJson(res, 400, Json(Json::Object{{"error", Json("bad JSON: " + why)}}));
-            if (!m_faults.Set((*in)["page"].AsString(), *in, &why))
-                return SendJson(res, 400, Json(Json::Object{{"error", Json(why)}}));
+            auto in = ParseJson(req.body, &why);
+            if (!in || !in->is_object()) return SendJson(res, 400, Json{{"error", "bad JSON: " + why}});
+            if (!m_faults.Set(AsString(Member(*in, "page")), *in, &why))
+                return SendJson(res, 400, Json{{"error", why}});
         }
         SendJson(res, 200, m_faults.ToJson());
         return;
     }
     if (path == "/control/faults/clear" && method == "POST") {
-        auto in = Json::Parse(req.body.empty() ? "{}" : req.body, &why);
-        m_faults.Clear(in ? (*in)["page"].AsString() : "");
+        auto in = ParseJson(req.body.empty() ? "{}" : req.body, &why);
+        m_faults.Clear(in ? AsString(Member(*in, "page")) : "");
         SendJson(res, 200, m_faults.ToJson());
         return;
     }
     if (path == "/control/save" && method == "POST") {
-        SendJson(res, 200, Json(Json::Object{{"saved", Json(m_service.Save())}}));
+        SendJson(res, 200, Json{{"saved", m_service.Save()}});
         return;
     }
     if (path == "/control/reset" && method == "POST") m_faults.Clear("");

@@ -149,7 +149,7 @@ bool SimService::Open(std::string* error) {
             return false;
         }
         std::string why;
-        auto j = Json::Parse(text, &why);
+        auto j = ParseJson(text, &why);
         if (!j || !m_state.FromJson(*j, &why)) {
             if (error) *error = m_statePath + ": " + why;
             return false;
@@ -170,7 +170,7 @@ bool SimService::Save() {
     {
         std::lock_guard lock(m_mutex);
         m_dirty = false;
-        text = m_state.ToJson().Dump();
+        text = DumpJson(m_state.ToJson());
     }
     bool ok = WriteFileAtomic(m_statePath, text, 0600);
     if (!ok) m_dirty = true;
@@ -311,8 +311,8 @@ PageReply SimService::HandlePage(const std::string& page, const std::string& ver
     bool ok = DecodeFormText(raw, c.params, &why);
     decoded = Json();
     if (ok) {
-        decoded = Json::MakeArray();
-        for (const auto& [n, v] : c.params.pairs) decoded.Push(Json(Json::Array{n, v}));
+        decoded = Json::array();
+        for (const auto& [n, v] : c.params.pairs) decoded.push_back(Json::array({n, v}));
     }
     std::lock_guard lock(m_mutex);
     m_dirty = true;
@@ -763,16 +763,16 @@ int SimService::RunDueBatches() {
 // Control operations
 
 ControlReply SimService::HandleControl(const std::string& method, const std::string& path, const std::string& body) {
-    Json in = Json::MakeObject();
+    Json in = Json::object();
     if (method == "POST" && !body.empty()) {
         std::string why;
-        auto parsed = Json::Parse(body, &why);
-        if (!parsed || !parsed->IsObject()) return BadRequest("body is not a JSON object: " + why);
+        auto parsed = ParseJson(body, &why);
+        if (!parsed || !parsed->is_object()) return BadRequest("body is not a JSON object: " + why);
         in = *parsed;
     }
     std::lock_guard lock(m_mutex);
     ControlReply out;
-    out.body = Json::MakeObject();
+    out.body = Json::object();
     auto findAccount = [&](const std::string& id) -> SimAccount* {
         auto it = m_state.accounts.find(id);
         return it == m_state.accounts.end() ? nullptr : &it->second;
@@ -780,7 +780,7 @@ ControlReply SimService::HandleControl(const std::string& method, const std::str
 
     if (method == "POST" && path == "/control/reset") {
         m_state = SimState{};
-        if (in["demo"].AsBool(true)) SeedDemo();
+        if (AsBool(Member(in, "demo"), true)) SeedDemo();
         else SeedBranding();
         ClockChanged();
         m_dirty = true;
@@ -792,7 +792,7 @@ ControlReply SimService::HandleControl(const std::string& method, const std::str
         return out;
     }
     if (method == "POST" && path == "/control/account") {
-        std::string id = in["id"].AsString();
+        std::string id = AsString(Member(in, "id"));
         if (id.empty()) return BadRequest("id missing");
         SimAccount& a = m_state.accounts[id];
         AccountFromJson(in, a);
@@ -803,24 +803,24 @@ ControlReply SimService::HandleControl(const std::string& method, const std::str
     }
     if (method == "GET" && path.rfind("/control/account/", 0) == 0) {
         SimAccount* a = findAccount(path.substr(17));
-        if (!a) return ControlReply{404, Json(Json::Object{{"error", Json("no such account")}})};
+        if (!a) return ControlReply{404, Json{{"error", "no such account"}}};
         out.body = AccountToJson(*a);
         return out;
     }
     if (method == "POST" && path == "/control/balance") {
-        SimAccount* a = findAccount(in["account"].AsString());
-        if (!a || !a->users.count(in["user"].AsString()) || !in["balance"].IsNumber())
+        SimAccount* a = findAccount(AsString(Member(in, "account")));
+        if (!a || !a->users.count(AsString(Member(in, "user"))) || !Member(in, "balance").is_number())
             return BadRequest("account, user and balance required");
-        a->users[in["user"].AsString()].balance = in["balance"].AsInt();
+        a->users[AsString(Member(in, "user"))].balance = AsInt(Member(in, "balance"));
         m_dirty = true;
-        out.body["balance"] = in["balance"].AsInt();
+        out.body["balance"] = AsInt(Member(in, "balance"));
         return out;
     }
     if (method == "POST" && path == "/control/replies") {
-        SimAccount* a = findAccount(in["account"].AsString());
-        if (!a || in["phone"].AsString().empty()) return BadRequest("account and phone required");
-        std::string when = in["time"].IsString() ? in["time"].AsString() : NowText();
-        QueueReply(*a, in["phone"].AsString(), in["content"].AsString(), when, in["postFixNum"].AsString("0"));
+        SimAccount* a = findAccount(AsString(Member(in, "account")));
+        if (!a || AsString(Member(in, "phone")).empty()) return BadRequest("account and phone required");
+        std::string when = Member(in, "time").is_string() ? AsString(Member(in, "time")) : NowText();
+        QueueReply(*a, AsString(Member(in, "phone")), AsString(Member(in, "content")), when, AsString(Member(in, "postFixNum"), "0"));
         m_dirty = true;
         out.body["queued"] = static_cast<long long>(a->replies.size());
         return out;
@@ -828,18 +828,18 @@ ControlReply SimService::HandleControl(const std::string& method, const std::str
     if (method == "POST" && path == "/control/reports") {
         // Queues delivery reports as the carriers would hand them over, for reports that no
         // send through this stand-in produced (unknown numbers, odd JobIDs, new Stat values).
-        SimAccount* a = findAccount(in["account"].AsString());
-        if (!a || !in["items"].IsArray()) return BadRequest("account and items required");
-        for (const Json& r : in["items"].Items())
-            a->reports.push_back({r["phone"].AsString(), r["jobId"].AsString(), r["stat"].AsString()});
+        SimAccount* a = findAccount(AsString(Member(in, "account")));
+        if (!a || !Member(in, "items").is_array()) return BadRequest("account and items required");
+        for (const Json& r : Items(Member(in, "items")))
+            a->reports.push_back({AsString(Member(r, "phone")), AsString(Member(r, "jobId")), AsString(Member(r, "stat"))});
         m_dirty = true;
         out.body["queued"] = static_cast<long long>(a->reports.size());
         return out;
     }
     if (method == "POST" && path == "/control/outcomes") {
-        std::string phone = in["phone"].AsString();
-        if (phone.empty() || !in["stats"].IsArray()) return BadRequest("phone and stats required");
-        for (const Json& s : in["stats"].Items()) m_state.queuedOutcomes[phone].push_back(s.AsString());
+        std::string phone = AsString(Member(in, "phone"));
+        if (phone.empty() || !Member(in, "stats").is_array()) return BadRequest("phone and stats required");
+        for (const Json& s : Items(Member(in, "stats"))) m_state.queuedOutcomes[phone].push_back(AsString(s));
         m_dirty = true;
         out.body["queued"] = static_cast<long long>(m_state.queuedOutcomes[phone].size());
         return out;
@@ -854,18 +854,18 @@ ControlReply SimService::HandleControl(const std::string& method, const std::str
         return out;
     }
     if (method == "POST" && path == "/control/branding") {
-        for (const auto& [k, v] : in.Members())
-            if (v.IsString()) m_state.branding[k] = v.AsString();
+        for (auto it = in.begin(); it != in.end(); ++it)
+            if (it->is_string()) m_state.branding[it.key()] = it->get<std::string>();
         m_dirty = true;
         out.body["ok"] = true;
         return out;
     }
     if (path == "/control/clock") {
         if (method == "POST") {
-            if (in["offsetSeconds"].IsNumber()) m_state.config.clockOffsetSeconds = in["offsetSeconds"].AsInt();
-            if (in["advanceSeconds"].IsNumber()) m_state.config.clockOffsetSeconds += in["advanceSeconds"].AsInt();
-            if (in["now"].IsString()) {
-                auto t = ParseDateTime(in["now"].AsString());
+            if (Member(in, "offsetSeconds").is_number()) m_state.config.clockOffsetSeconds = AsInt(Member(in, "offsetSeconds"));
+            if (Member(in, "advanceSeconds").is_number()) m_state.config.clockOffsetSeconds += AsInt(Member(in, "advanceSeconds"));
+            if (Member(in, "now").is_string()) {
+                auto t = ParseDateTime(AsString(Member(in, "now")));
                 if (!t) return BadRequest("now is not a date");
                 m_state.config.clockOffsetSeconds = static_cast<long long>(t->ToTimeT()) - std::time(nullptr);
             }
@@ -880,7 +880,7 @@ ControlReply SimService::HandleControl(const std::string& method, const std::str
         out.body["ran"] = RunDueLocked();
         return out;
     }
-    return ControlReply{404, Json(Json::Object{{"error", Json("unknown control operation")}})};
+    return ControlReply{404, Json{{"error", "unknown control operation"}}};
 }
 
 }  // namespace dovl::sim

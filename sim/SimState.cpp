@@ -7,29 +7,28 @@ namespace dovl::sim {
 
 namespace {
 
-Json StringList(const std::vector<std::string>& v) {
-    Json a = Json::MakeArray();
-    for (const auto& s : v) a.Push(s);
-    return a;
-}
+Json StringList(const std::vector<std::string>& v) { return Json(v); }
 
 std::vector<std::string> ReadStringList(const Json& j) {
     std::vector<std::string> out;
-    for (const Json& v : j.Items())
-        if (v.IsString()) out.push_back(v.AsString());
+    for (const Json& v : Items(j))
+        if (v.is_string()) out.push_back(v.get<std::string>());
     return out;
 }
 
 void ReadString(const Json& j, std::string_view key, std::string& out) {
-    if (j[key].IsString()) out = j[key].AsString();
+    const Json& v = Member(j, key);
+    if (v.is_string()) out = v.get<std::string>();
 }
 
 void ReadInt(const Json& j, std::string_view key, int& out) {
-    if (j[key].IsNumber()) out = static_cast<int>(j[key].AsInt());
+    const Json& v = Member(j, key);
+    if (v.is_number()) out = static_cast<int>(AsInt(v));
 }
 
 void ReadLong(const Json& j, std::string_view key, long long& out) {
-    if (j[key].IsNumber()) out = j[key].AsInt();
+    const Json& v = Member(j, key);
+    if (v.is_number()) out = AsInt(v);
 }
 
 Json UserToJson(const SimUser& u) {
@@ -47,15 +46,15 @@ void UserFromJson(const Json& j, SimUser& u) {
     ReadString(j, "name", u.name);
     ReadString(j, "passwordHash", u.passwordHash);
     // The control interface may give a clear password; only its hash is kept, as the client sends it.
-    if (j["password"].IsString()) {
+    if (const Json& password = Member(j, "password"); password.is_string()) {
         std::string gbk;
-        if (!TryUtf8ToGbk(j["password"].AsString(), gbk)) gbk = j["password"].AsString();
+        if (!TryUtf8ToGbk(password.get<std::string>(), gbk)) gbk = password.get<std::string>();
         u.passwordHash = Sha1HexUpper(gbk);
     }
     ReadInt(j, "rightType", u.rightType);
     ReadInt(j, "curRight", u.curRight);
     ReadLong(j, "balance", u.balance);
-    if (j["enabled"].IsBool()) u.enabled = j["enabled"].AsBool();
+    if (Member(j, "enabled").is_boolean()) u.enabled = AsBool(Member(j, "enabled"));
 }
 
 }  // namespace
@@ -87,15 +86,15 @@ Json AccountToJson(const SimAccount& a) {
     j["agentLines"] = StringList(a.agentLines);
     j["whiteListSwitch"] = a.whiteListSwitch;
     j["whiteList"] = StringList({a.whiteList.begin(), a.whiteList.end()});
-    Json users = Json::MakeArray();
-    for (const auto& [name, u] : a.users) users.Push(UserToJson(u));
+    Json users = Json::array();
+    for (const auto& [name, u] : a.users) users.push_back(UserToJson(u));
     j["users"] = users;
-    Json replies = Json::MakeArray();
+    Json replies = Json::array();
     for (const auto& r : a.replies)
-        replies.Push(Json(Json::Array{r.phone, r.content, r.recDate, r.recTime, r.postFixNum}));
+        replies.push_back(Json::array({r.phone, r.content, r.recDate, r.recTime, r.postFixNum}));
     j["replies"] = replies;
-    Json reports = Json::MakeArray();
-    for (const auto& r : a.reports) reports.Push(Json(Json::Array{r.phone, r.jobId, r.stat}));
+    Json reports = Json::array();
+    for (const auto& r : a.reports) reports.push_back(Json::array({r.phone, r.jobId, r.stat}));
     j["reports"] = reports;
     j["waitSerial"] = a.waitSerial;
     return j;
@@ -114,32 +113,32 @@ void AccountFromJson(const Json& j, SimAccount& a) {
     ReadInt(j, "rsGroupId", a.rsGroupId);
     ReadString(j, "template", a.templateText);
     ReadInt(j, "validationCode", a.validationCode);
-    if (j["agentLines"].IsArray()) a.agentLines = ReadStringList(j["agentLines"]);
+    if (Member(j, "agentLines").is_array()) a.agentLines = ReadStringList(Member(j, "agentLines"));
     ReadInt(j, "whiteListSwitch", a.whiteListSwitch);
-    if (j["whiteList"].IsArray()) {
-        auto v = ReadStringList(j["whiteList"]);
+    if (Member(j, "whiteList").is_array()) {
+        auto v = ReadStringList(Member(j, "whiteList"));
         a.whiteList = {v.begin(), v.end()};
     }
-    for (const Json& uj : j["users"].Items()) {
-        std::string name = uj["name"].AsString();
+    for (const Json& uj : Items(Member(j, "users"))) {
+        std::string name = AsString(Member(uj, "name"));
         if (name.empty()) continue;
         SimUser& u = a.users[name];
         UserFromJson(uj, u);
         u.name = name;
     }
-    if (j["replies"].IsArray()) {
+    if (Member(j, "replies").is_array()) {
         a.replies.clear();
-        for (const Json& r : j["replies"].Items()) {
-            const auto& f = r.Items();
+        for (const Json& r : Items(Member(j, "replies"))) {
+            const auto& f = Items(r);
             if (f.size() == 5)
-                a.replies.push_back({f[0].AsString(), f[1].AsString(), f[2].AsString(), f[3].AsString(), f[4].AsString()});
+                a.replies.push_back({AsString(f[0]), AsString(f[1]), AsString(f[2]), AsString(f[3]), AsString(f[4])});
         }
     }
-    if (j["reports"].IsArray()) {
+    if (Member(j, "reports").is_array()) {
         a.reports.clear();
-        for (const Json& r : j["reports"].Items()) {
-            const auto& f = r.Items();
-            if (f.size() == 3) a.reports.push_back({f[0].AsString(), f[1].AsString(), f[2].AsString()});
+        for (const Json& r : Items(Member(j, "reports"))) {
+            const auto& f = Items(r);
+            if (f.size() == 3) a.reports.push_back({AsString(f[0]), AsString(f[1]), AsString(f[2])});
         }
     }
     ReadLong(j, "waitSerial", a.waitSerial);
@@ -151,20 +150,20 @@ Json ConfigToJson(const SimConfig& c) {
     j["rejectConcurrentLogin"] = c.rejectConcurrentLogin;
     j["failureShare"] = c.failureShare;
     j["seed"] = c.seed;
-    Json rules = Json::MakeArray();
+    Json rules = Json::array();
     for (const auto& r : c.failRules) {
         Json o;
         o["suffix"] = r.suffix;
         o["stat"] = r.stat;
-        rules.Push(o);
+        rules.push_back(o);
     }
     j["failRules"] = rules;
-    Json replies = Json::MakeArray();
+    Json replies = Json::array();
     for (const auto& r : c.autoReplies) {
         Json o;
         o["suffix"] = r.suffix;
         o["content"] = r.content;
-        replies.Push(o);
+        replies.push_back(o);
     }
     j["autoReplies"] = replies;
     j["forbiddenWords"] = StringList(c.forbiddenWords);
@@ -178,20 +177,21 @@ Json ConfigToJson(const SimConfig& c) {
 
 void ConfigFromJson(const Json& j, SimConfig& c) {
     ReadLong(j, "sessionTimeoutSeconds", c.sessionTimeoutSeconds);
-    if (j["rejectConcurrentLogin"].IsBool()) c.rejectConcurrentLogin = j["rejectConcurrentLogin"].AsBool();
-    if (j["failureShare"].IsNumber()) c.failureShare = j["failureShare"].AsDouble();
-    if (j["seed"].IsNumber()) c.seed = static_cast<unsigned long long>(j["seed"].AsInt());
-    if (j["failRules"].IsArray()) {
+    if (Member(j, "rejectConcurrentLogin").is_boolean()) c.rejectConcurrentLogin = AsBool(Member(j, "rejectConcurrentLogin"));
+    if (Member(j, "failureShare").is_number()) c.failureShare = AsDouble(Member(j, "failureShare"));
+    if (const Json& seed = Member(j, "seed"); seed.is_number_unsigned()) c.seed = seed.get<unsigned long long>();
+    else if (seed.is_number()) c.seed = static_cast<unsigned long long>(AsInt(seed));
+    if (Member(j, "failRules").is_array()) {
         c.failRules.clear();
-        for (const Json& r : j["failRules"].Items())
-            if (!r["suffix"].AsString().empty()) c.failRules.push_back({r["suffix"].AsString(), r["stat"].AsString("UNDELIV")});
+        for (const Json& r : Items(Member(j, "failRules")))
+            if (!AsString(Member(r, "suffix")).empty()) c.failRules.push_back({AsString(Member(r, "suffix")), AsString(Member(r, "stat"), "UNDELIV")});
     }
-    if (j["autoReplies"].IsArray()) {
+    if (Member(j, "autoReplies").is_array()) {
         c.autoReplies.clear();
-        for (const Json& r : j["autoReplies"].Items())
-            if (!r["suffix"].AsString().empty()) c.autoReplies.push_back({r["suffix"].AsString(), r["content"].AsString()});
+        for (const Json& r : Items(Member(j, "autoReplies")))
+            if (!AsString(Member(r, "suffix")).empty()) c.autoReplies.push_back({AsString(Member(r, "suffix")), AsString(Member(r, "content"))});
     }
-    if (j["forbiddenWords"].IsArray()) c.forbiddenWords = ReadStringList(j["forbiddenWords"]);
+    if (Member(j, "forbiddenWords").is_array()) c.forbiddenWords = ReadStringList(Member(j, "forbiddenWords"));
     ReadInt(j, "reportBatch", c.reportBatch);
     ReadInt(j, "replyBatch", c.replyBatch);
     ReadInt(j, "maxNumbersPerRequest", c.maxNumbersPerRequest);
@@ -207,17 +207,17 @@ Json SimState::ToJson() const {
     Json j;
     j["format"] = "dovl-sim-state 1";
     j["config"] = ConfigToJson(config);
-    Json accs = Json::MakeArray();
-    for (const auto& [id, a] : accounts) accs.Push(AccountToJson(a));
+    Json accs = Json::array();
+    for (const auto& [id, a] : accounts) accs.push_back(AccountToJson(a));
     j["accounts"] = accs;
-    Json js = Json::MakeArray();
+    Json js = Json::array();
     for (const auto& [id, job] : jobs)
-        js.Push(Json(Json::Array{job.id, job.account, job.user, job.content, job.smsType, job.custom, job.sendAt}));
+        js.push_back(Json::array({job.id, job.account, job.user, job.content, job.smsType, job.custom, job.sendAt}));
     j["jobs"] = js;
-    Json ss = Json::MakeArray();
-    for (const auto& [id, s] : sessions) ss.Push(Json(Json::Array{s.activeId, s.account, s.user, s.lastSeen}));
+    Json ss = Json::array();
+    for (const auto& [id, s] : sessions) ss.push_back(Json::array({s.activeId, s.account, s.user, s.lastSeen}));
     j["sessions"] = ss;
-    Json bs = Json::MakeArray();
+    Json bs = Json::array();
     for (const auto& b : batches) {
         Json o;
         o["id"] = b.id;
@@ -226,15 +226,15 @@ Json SimState::ToJson() const {
         o["jobId"] = b.jobId;
         o["serial"] = b.serial;
         o["runAt"] = b.runAt;
-        Json rs = Json::MakeArray();
-        for (const auto& r : b.recipients) rs.Push(Json(Json::Array{r.phone, r.smid, r.parts}));
+        Json rs = Json::array();
+        for (const auto& r : b.recipients) rs.push_back(Json::array({r.phone, r.smid, r.parts}));
         o["recipients"] = rs;
-        bs.Push(o);
+        bs.push_back(o);
     }
     j["batches"] = bs;
-    Json ts = Json::MakeArray();
+    Json ts = Json::array();
     for (const auto& [id, t] : timing)
-        ts.Push(Json(Json::Array{t.serialNumber, t.account, t.begin, t.end, t.runAt, t.content, t.parts}));
+        ts.push_back(Json::array({t.serialNumber, t.account, t.begin, t.end, t.runAt, t.content, t.parts}));
     j["timing"] = ts;
     Json qo;
     for (const auto& [phone, stats] : queuedOutcomes) qo[phone] = StringList({stats.begin(), stats.end()});
@@ -249,55 +249,60 @@ Json SimState::ToJson() const {
 }
 
 bool SimState::FromJson(const Json& j, std::string* error) {
-    if (j["format"].AsString() != "dovl-sim-state 1") {
+    if (AsString(Member(j, "format")) != "dovl-sim-state 1") {
         if (error) *error = "not a dovl-sim state file";
         return false;
     }
     SimState s;
-    ConfigFromJson(j["config"], s.config);
-    for (const Json& aj : j["accounts"].Items()) {
+    ConfigFromJson(Member(j, "config"), s.config);
+    for (const Json& aj : Items(Member(j, "accounts"))) {
         SimAccount a;
         AccountFromJson(aj, a);
         if (!a.id.empty()) s.accounts[a.id] = std::move(a);
     }
-    for (const Json& v : j["jobs"].Items()) {
-        const auto& f = v.Items();
+    for (const Json& v : Items(Member(j, "jobs"))) {
+        const auto& f = Items(v);
         if (f.size() != 7) continue;
-        SimJob job{f[0].AsString(), f[1].AsString(), f[2].AsString(), f[3].AsString(),
-                   static_cast<int>(f[4].AsInt(1)), f[5].AsBool(), f[6].AsString()};
+        SimJob job{AsString(f[0]), AsString(f[1]), AsString(f[2]), AsString(f[3]),
+                   static_cast<int>(AsInt(f[4], 1)), AsBool(f[5]), AsString(f[6])};
         s.jobs[job.id] = job;
     }
-    for (const Json& v : j["sessions"].Items()) {
-        const auto& f = v.Items();
+    for (const Json& v : Items(Member(j, "sessions"))) {
+        const auto& f = Items(v);
         if (f.size() != 4) continue;
-        SimSession ss{f[0].AsString(), f[1].AsString(), f[2].AsString(), f[3].AsInt()};
+        SimSession ss{AsString(f[0]), AsString(f[1]), AsString(f[2]), AsInt(f[3])};
         s.sessions[ss.activeId] = ss;
     }
-    for (const Json& o : j["batches"].Items()) {
+    for (const Json& o : Items(Member(j, "batches"))) {
         PendingBatch b;
-        b.id = o["id"].AsInt();
-        b.account = o["account"].AsString();
-        b.user = o["user"].AsString();
-        b.jobId = o["jobId"].AsString();
-        b.serial = o["serial"].AsInt();
-        b.runAt = o["runAt"].AsString();
-        for (const Json& r : o["recipients"].Items()) {
-            const auto& f = r.Items();
-            if (f.size() == 3) b.recipients.push_back({f[0].AsString(), f[1].AsString(), static_cast<int>(f[2].AsInt(1))});
+        b.id = AsInt(Member(o, "id"));
+        b.account = AsString(Member(o, "account"));
+        b.user = AsString(Member(o, "user"));
+        b.jobId = AsString(Member(o, "jobId"));
+        b.serial = AsInt(Member(o, "serial"));
+        b.runAt = AsString(Member(o, "runAt"));
+        for (const Json& r : Items(Member(o, "recipients"))) {
+            const auto& f = Items(r);
+            if (f.size() == 3) b.recipients.push_back({AsString(f[0]), AsString(f[1]), static_cast<int>(AsInt(f[2], 1))});
         }
         s.batches.push_back(std::move(b));
     }
-    for (const Json& v : j["timing"].Items()) {
-        const auto& f = v.Items();
+    for (const Json& v : Items(Member(j, "timing"))) {
+        const auto& f = Items(v);
         if (f.size() != 7) continue;
-        TimingTask t{f[0].AsString(), f[1].AsString(), f[2].AsInt(), f[3].AsInt(), f[4].AsString(), f[5].AsString(), f[6].AsInt()};
+        TimingTask t{AsString(f[0]), AsString(f[1]), AsInt(f[2]), AsInt(f[3]), AsString(f[4]), AsString(f[5]), AsInt(f[6])};
         s.timing[t.serialNumber] = t;
     }
-    for (const auto& [phone, stats] : j["queuedOutcomes"].Members()) {
+    const Json& outcomes = Member(j, "queuedOutcomes");
+    for (auto it = outcomes.begin(); outcomes.is_object() && it != outcomes.end(); ++it) {
+        const std::string& phone = it.key();
+        const Json& stats = it.value();
         auto v = ReadStringList(stats);
         s.queuedOutcomes[phone] = {v.begin(), v.end()};
     }
-    for (const auto& [k, v] : j["branding"].Members()) s.branding[k] = v.AsString();
+    const Json& branding = Member(j, "branding");
+    for (auto it = branding.begin(); branding.is_object() && it != branding.end(); ++it)
+        s.branding[it.key()] = AsString(it.value());
     ReadLong(j, "nextJobId", s.nextJobId);
     ReadLong(j, "nextBatchId", s.nextBatchId);
     ReadLong(j, "nextTaskId", s.nextTaskId);

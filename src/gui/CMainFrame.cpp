@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "CAboutDialog.h"
+#include "CGuideViewer.h"
 #include "CLoginView.h"
 #include "CNavigationBar.h"
 #include "CNewReplyPopup.h"
@@ -59,8 +60,6 @@ constexpr int kLaterCommands[] = {kCmdUserManage,   kCmdBillQuery,     kCmdResto
                                   kCmdBirthdayPrompt, kCmdBackupLocal, kCmdBackupServer, kCmdChangePassword,
                                   kCmdHistory,      kCmdDownloadAuthorised, kCmdBillDetail, kCmdPurchaseQuery,
                                   kCmdPurchaseQuery2, kCmdTaskSweep};
-
-constexpr const char* kGuideDocument = "鸥讯通帮助文档.doc";
 
 // Counts a running operation for the length of its scope.
 struct DepthScope {
@@ -328,10 +327,7 @@ void CMainFrame::ExecuteCommand(int id) {
         break;
     case kCmdUpgrade: StartUpdater(m_ctx, m_ui); break;
     case kCmdBackup: break;  // drop-down only
-    case kCmdGuide:
-        if (!OpenLocalDocument(m_ctx.InstallDir(), kGuideDocument))
-            Notice(m_ui, std::string("找不到使用指南文档“") + kGuideDocument + "”。");
-        break;
+    case kCmdGuide: ShowUserGuide(this, m_ui); break;
     case kCmdClearData: ClearLocalData(m_ctx, m_ui); break;
     case kCmdWebSite: OpenLink(m_ctx.Branding().Help_WebSite); break;
     case kCmdMail: OpenLink(m_ctx.Branding().Help_Email, true); break;

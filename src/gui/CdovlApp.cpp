@@ -10,6 +10,7 @@
 #include "CMainFrame.h"
 #include "GuiIcons.h"
 #include "QtUiPort.h"
+#include "ScreenshotTour.h"
 #include "SessionServices.h"
 #include "Skin.h"
 #include "app/AppContext.h"
@@ -93,6 +94,7 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
         return false;
     }
     m_frame->show();
+    if (ScreenshotTour::Requested()) ScreenshotTour::Start(*m_frame, *m_ui);
     return true;
 }
 

@@ -47,7 +47,7 @@ protected:
     int Pages(const std::string& page) {
         const Json journal = sim.Control("GET", "/control/journal?max=100000");
         int n = 0;
-        for (const Json& e : journal["entries"].Items()) n += e["page"].AsString() == page;
+        for (const Json& e : sim::Items(journal["entries"])) n += sim::AsString(e["page"]) == page;
         return n;
     }
 };

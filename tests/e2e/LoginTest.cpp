@@ -16,8 +16,8 @@ namespace {
 int JournalCount(dovl::sim::test::SimProcess& sim, const std::string& page) {
     Json j = sim.Control("GET", "/control/journal");
     int n = 0;
-    for (const Json& e : j["entries"].Items())
-        if (e["page"].AsString() == page) ++n;
+    for (const Json& e : j["entries"])
+        if (e["page"].get<std::string>() == page) ++n;
     return n;
 }
 
@@ -57,7 +57,7 @@ TEST_F(ClientTest, OnlineFirstLoginCreatesAccountDatabase) {
     // The password went out hashed; the clear text never crossed the wire.
     EXPECT_EQ(JournalCount(sim, "Login.asp"), 1);
     Json j = sim.Control("GET", "/control/journal");
-    for (const Json& e : j["entries"].Items()) EXPECT_EQ(e["rawText"].AsString().find("admin123"), std::string::npos);
+    for (const Json& e : j["entries"]) EXPECT_EQ(e["rawText"].get<std::string>().find("admin123"), std::string::npos);
 }
 
 TEST_F(ClientTest, InputRefusalsBeforeAnyRequest) {
@@ -118,7 +118,7 @@ TEST_F(ClientTest, SchemaLessAccountDatabaseIsMovedAsideAndRecreated) {
             ASSERT_TRUE(db.Create(CADODatabase::CompactDestination(tmp.File("demo001.mdb"), ctx->DbPassword())));
             ASSERT_TRUE(EnsureFailedNumberTable(db));
         }
-        sim.Control("POST", "/control/config", *Json::Parse(R"({"rejectConcurrentLogin":false})"));
+        sim.Control("POST", "/control/config", Json::parse(R"({"rejectConcurrentLogin":false})"));
         ui = RecordingUi{};
         ASSERT_EQ(LoginAdmin(), LoginResult::Online);
         std::string aside;
@@ -171,7 +171,7 @@ TEST_F(ClientTest, RememberedHashIsSentUnchanged) {
     std::string hash;
     ASSERT_TRUE(flow.RememberedPassword("demo001", hash));
     EXPECT_EQ(hash, Sha1HexUpper("admin123"));
-    sim.Control("POST", "/control/config", *Json::Parse(R"({"rejectConcurrentLogin":false})"));
+    sim.Control("POST", "/control/config", Json::parse(R"({"rejectConcurrentLogin":false})"));
     EXPECT_EQ(Login("demo001", "admin", hash, true), LoginResult::Online);
     // Without the box the same 40 characters are hashed again and refused.
     EXPECT_EQ(Login("demo001", "admin", hash, false), LoginResult::OfflineLocal);

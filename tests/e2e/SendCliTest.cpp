@@ -28,7 +28,7 @@ protected:
         if (std::string(DOVL_CLI_PATH).empty()) GTEST_SKIP() << "dovl-cli is not built";
         ClientTest::SetUp();
         // Every run logs in anew without logging off.
-        sim.Control("POST", "/control/config", Json(Json::Object{{"rejectConcurrentLogin", Json(false)}}));
+        sim.Control("POST", "/control/config", Json{{"rejectConcurrentLogin", false}});
         std::ofstream(tmp.File("pw.txt")) << "admin123\n";
     }
 
@@ -48,8 +48,8 @@ protected:
     std::vector<Json> Batches() {
         std::vector<Json> out;
         Json all = sim.Control("GET", "/control/journal?max=100000");
-        for (const Json& e : all["entries"].Items())
-            if (e["page"].AsString() == "SendMessSMS.asp" || e["page"].AsString() == "SendCustomSMS.asp") out.push_back(e);
+        for (const Json& e : sim::Items(all["entries"]))
+            if (sim::AsString(e["page"]) == "SendMessSMS.asp" || sim::AsString(e["page"]) == "SendCustomSMS.asp") out.push_back(e);
         return out;
     }
 };
@@ -64,8 +64,8 @@ TEST_F(SendCliTest, SendsToTypedAndLoadedNumbers) {
     auto batches = Batches();
     ASSERT_EQ(batches.size(), 1u);
     std::string phones;
-    for (const Json& p : batches[0]["params"].Items())
-        if (p.Items()[0].AsString() == "Phones") phones = p.Items()[1].AsString();
+    for (const Json& p : sim::Items(batches[0]["params"]))
+        if (sim::AsString(sim::Items(p)[0]) == "Phones") phones = sim::AsString(sim::Items(p)[1]);
     EXPECT_EQ(phones, "13700137000;13800138000;13900139000");  // merged, sorted, once each
 }
 
@@ -100,14 +100,14 @@ TEST_F(SendCliTest, ExitsZeroOnlyWhenEveryNumberWasTaken) {
         std::ofstream numbers(tmp.File("numbers.txt"));
         for (int i = 0; i < 101; ++i) numbers << 13000000000LL + i * 10000LL << "\n";
     }
-    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"status", Json(500)}, {"times", Json(1)}}));
+    sim.Control("POST", "/control/faults", Json{{"page", "SendMessSMS.asp"}, {"status", 500}, {"times", 1}});
     CliRun r = Run("--file '" + tmp.File("numbers.txt") + "' --text '部分失败'");
     EXPECT_EQ(r.code, 1) << r.output;
     EXPECT_NE(r.output.find("成功 1 个, 失败号码 100 个, 未提交 0 个"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("短信已发送：成功提交1个号码，失败100个号码，请查阅短信记录!"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("(已从服务器读取)"), std::string::npos) << r.output;
 
-    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"status", Json(500)}}));
+    sim.Control("POST", "/control/faults", Json{{"page", "SendMessSMS.asp"}, {"status", 500}});
     r = Run("--to 13700137000 13600136000 --text '全部失败'");
     EXPECT_EQ(r.code, 1) << r.output;
     EXPECT_NE(r.output.find("成功 0 个, 失败号码 2 个, 未提交 0 个"), std::string::npos) << r.output;
@@ -158,9 +158,9 @@ TEST_F(SendCliTest, ACrashedSendIsRecordedUpToItsLastBatchAndShowsInterrupted) {
         EXPECT_EQ(g.total, 200);
         std::string expected;
         Json journal = sim.Control("GET", "/control/journal?max=100000");
-        for (const Json& e : journal["entries"].Items()) {
-            const std::string reply = e["reply"].AsString();
-            if (*flags == '\0' && e["page"].AsString() == "MessSMSQuery.asp") expected = sim::test::Field(reply, "JobID") + ";;";
+        for (const Json& e : sim::Items(journal["entries"])) {
+            const std::string reply = sim::AsString(e["reply"]);
+            if (*flags == '\0' && sim::AsString(e["page"]) == "MessSMSQuery.asp") expected = sim::test::Field(reply, "JobID") + ";;";
             // The recipients' identifiers, in the order the replies gave them.
             for (size_t p = 0; *flags != '\0' && (p = reply.find(" JobID=\"", p)) != std::string::npos;) {
                 p += 8;

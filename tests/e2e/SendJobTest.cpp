@@ -43,18 +43,18 @@ protected:
     std::vector<Json> Requests(const std::string& page) {
         Json all = sim.Control("GET", "/control/journal?max=100000");
         std::vector<Json> out;
-        for (const Json& e : all["entries"].Items())
-            if (e["page"].AsString() == page) out.push_back(e);
+        for (const Json& e : sim::Items(all["entries"]))
+            if (sim::AsString(e["page"]) == page) out.push_back(e);
         return out;
     }
     static std::string Param(const Json& entry, const std::string& name) {
-        for (const Json& p : entry["params"].Items())
-            if (p.Items().size() == 2 && p.Items()[0].AsString() == name) return p.Items()[1].AsString();
+        for (const Json& p : sim::Items(entry["params"]))
+            if (sim::Items(p).size() == 2 && sim::AsString(sim::Items(p)[0]) == name) return sim::AsString(sim::Items(p)[1]);
         return "<absent>";
     }
     static std::vector<std::string> ParamNames(const Json& entry) {
         std::vector<std::string> out;
-        for (const Json& p : entry["params"].Items()) out.push_back(p.Items()[0].AsString());
+        for (const Json& p : sim::Items(entry["params"])) out.push_back(sim::AsString(sim::Items(p)[0]));
         return out;
     }
     static size_t Count(const std::string& phones) { return phones.empty() ? 0 : std::count(phones.begin(), phones.end(), ';') + 1; }
@@ -103,8 +103,8 @@ protected:
 
     long long ServiceBalance() {
         Json acc = sim.Control("GET", "/control/account/demo001");
-        for (const Json& u : acc["users"].Items())
-            if (u["name"].AsString() == "admin") return u["balance"].AsInt();
+        for (const Json& u : sim::Items(acc["users"]))
+            if (sim::AsString(u["name"]) == "admin") return sim::AsInt(u["balance"]);
         return -1;
     }
 
@@ -124,10 +124,10 @@ TEST_F(SendTest, ThousandAndOneNumbersByPostMakeTwoBatchesAndOneApproval) {
     EXPECT_EQ(Param(approvals[0], "SMSType"), "1");
     // The signature goes along, before the content (position setting 0).
     EXPECT_EQ(Param(approvals[0], "Content"), "【演示】明天上午九点开会");
-    const std::string job = Field(approvals[0]["reply"].AsString(), "JobID");
+    const std::string job = Field(sim::AsString(approvals[0]["reply"]), "JobID");
     auto batches = Requests("SendMessSMS.asp");
     ASSERT_EQ(batches.size(), 2u);
-    EXPECT_EQ(batches[0]["verb"].AsString(), "POST");
+    EXPECT_EQ(sim::AsString(batches[0]["verb"]), "POST");
     EXPECT_EQ(Count(Param(batches[0], "Phones")), 1000u);
     EXPECT_EQ(Param(batches[1], "Phones"), in.numbers.back());  // no trailing ";"
     EXPECT_EQ(Param(batches[0], "JobID"), job);
@@ -157,8 +157,8 @@ TEST_F(SendTest, ThousandAndOneNumbersByPostMakeTwoBatchesAndOneApproval) {
     // The service charged the same parts the client did.
     Json acc = sim.Control("GET", "/control/account/demo001");
     long long serviceBalance = -1;
-    for (const Json& u : acc["users"].Items()) {
-        if (u["name"].AsString() == "admin") serviceBalance = u["balance"].AsInt();
+    for (const Json& u : sim::Items(acc["users"])) {
+        if (sim::AsString(u["name"]) == "admin") serviceBalance = sim::AsInt(u["balance"]);
     }
     EXPECT_EQ(serviceBalance, startStock - 1001);
 }
@@ -171,7 +171,7 @@ TEST_F(SendTest, PhsOnlyListUsesOnlyThePhsJob) {
     auto approvals = Requests("MessSMSQuery.asp");
     ASSERT_EQ(approvals.size(), 1u);
     EXPECT_EQ(Param(approvals[0], "SMSType"), "2");
-    const std::string phsJob = Field(approvals[0]["reply"].AsString(), "JobID");
+    const std::string phsJob = Field(sim::AsString(approvals[0]["reply"]), "JobID");
     EXPECT_EQ(job.SmidText(), ";" + phsJob + ";");
     EXPECT_EQ(GroupRow(job.GroupId()).smid, ";" + phsJob + ";");
     EXPECT_EQ(job.TotalParts(), 4);
@@ -199,7 +199,7 @@ TEST_F(SendTest, ScheduledSendSwapsDateAndTimeOnTimingPage) {
     EXPECT_EQ(Param(approvals[0], "SendTime"), time);
     auto serials = Requests("GetSMSWaitID.asp");
     ASSERT_EQ(serials.size(), 2u);
-    EXPECT_EQ(serials[0]["verb"].AsString(), "POST");
+    EXPECT_EQ(sim::AsString(serials[0]["verb"]), "POST");
     auto timing = Requests("TimingSMS.asp");
     ASSERT_EQ(timing.size(), 1u);
     EXPECT_EQ(ParamNames(timing[0]), (std::vector<std::string>{"ActiveID", "SMSs", "SendTime", "SendDate", "Content",
@@ -208,9 +208,9 @@ TEST_F(SendTest, ScheduledSendSwapsDateAndTimeOnTimingPage) {
     EXPECT_EQ(Param(timing[0], "SendTime"), date);  // this page takes the date as SendTime
     EXPECT_EQ(Param(timing[0], "SendDate"), time);
     EXPECT_EQ(Param(timing[0], "Content"), content);  // without the signature
-    EXPECT_EQ(Param(timing[0], "SerialNumberBegin"), Field(serials[0]["reply"].AsString(), "SerialNumber"));
-    EXPECT_EQ(Param(timing[0], "SerialNumberEnd"), Field(serials[1]["reply"].AsString(), "SerialNumber"));
-    const std::string task = Field(timing[0]["reply"].AsString(), "SerialNumber");
+    EXPECT_EQ(Param(timing[0], "SerialNumberBegin"), Field(sim::AsString(serials[0]["reply"]), "SerialNumber"));
+    EXPECT_EQ(Param(timing[0], "SerialNumberEnd"), Field(sim::AsString(serials[1]["reply"]), "SerialNumber"));
+    const std::string task = Field(sim::AsString(timing[0]["reply"]), "SerialNumber");
     ASSERT_NE(task, "-1001");
 
     Group g = GroupRow(job.GroupId());
@@ -229,13 +229,13 @@ TEST_F(SendTest, ScheduledSendSwapsDateAndTimeOnTimingPage) {
 TEST_F(SendTest, RefusedNumbersAreMarkedAndRefunded) {
     // The service refuses the third and later numbers of one 7-digit segment: code 2003 with two
     // ErrPhones.
-    sim.Control("POST", "/control/account", Json(Json::Object{{"id", Json("demo001")}, {"segmentUpperLimit", Json(3)}}));
+    sim.Control("POST", "/control/account", Json{{"id", "demo001"}, {"segmentUpperLimit", 3}});
     std::vector<std::string> numbers = {"13800138001", "13800138002", "13800138003", "13800138004", "13900000000"};
     SendJob job(*ctx, *client, ui, numbers, std::string(76, 'z'));  // 2 parts
     ASSERT_TRUE(job.Run());
     auto batches = Requests("SendMessSMS.asp");
     ASSERT_EQ(batches.size(), 1u);
-    EXPECT_EQ(Field(batches[0]["reply"].AsString(), "ErrorNum"), "2003");
+    EXPECT_EQ(Field(sim::AsString(batches[0]["reply"]), "ErrorNum"), "2003");
     std::set<std::string> failed;
     for (const Detail& d : Details(job.GroupId())) {
         if (d.status == "发送失败") failed.insert(d.number);
@@ -268,10 +268,10 @@ TEST_F(SendTest, ABatchThatFailsMidSendIsRefundedAndTheSendGoesOn) {
         Json fault;
     };
     const Case cases[] = {
-        {"time-out", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(1500)}, {"times", Json(1)}})},
-        {"garbage", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"kind", Json("malformed")}, {"times", Json(1)}})},
-        {"HTTP 500", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"status", Json(500)}, {"times", Json(1)}})},
-        {"dropped", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"kind", Json("drop")}, {"times", Json(1)}})},
+        {"time-out", Json{{"page", "SendMessSMS.asp"}, {"delayMs", 1500}, {"times", 1}}},
+        {"garbage", Json{{"page", "SendMessSMS.asp"}, {"kind", "malformed"}, {"times", 1}}},
+        {"HTTP 500", Json{{"page", "SendMessSMS.asp"}, {"status", 500}, {"times", 1}}},
+        {"dropped", Json{{"page", "SendMessSMS.asp"}, {"kind", "drop"}, {"times", 1}}},
     };
     client = std::make_unique<ServiceClient>(tmp.Dir(), 5000, 600);  // a short POST limit
     ctx->ini.NumbersPerSubmit = 2;
@@ -296,12 +296,12 @@ TEST_F(SendTest, PhsApprovalRefusedAfterMobileBatchesKeepsTheirBookkeeping) {
     // The PHS approval is refused once the mobile batch is on its way. The mobile numbers really
     // went out: they are recorded and charged, the person is told, and only the PHS numbers stay
     // in the list, so a resend cannot send the mobile ones twice.
-    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(200)}}));
+    sim.Control("POST", "/control/faults", Json{{"page", "SendMessSMS.asp"}, {"delayMs", 200}});
     bool armed = false;
     client->SetWhileWaiting([&] {
         if (armed) return;
         armed = true;
-        sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("MessSMSQuery.asp")}, {"kind", Json("noErrorNum")}, {"times", Json(1)}}));
+        sim.Control("POST", "/control/faults", Json{{"page", "MessSMSQuery.asp"}, {"kind", "noErrorNum"}, {"times", 1}});
     });
     NormalSendInput in;
     in.content = "混合号码";
@@ -317,7 +317,7 @@ TEST_F(SendTest, PhsApprovalRefusedAfterMobileBatchesKeepsTheirBookkeeping) {
                                 "(已保留在发送列表中，可重新发送)，请查阅短信记录!");
     auto approvals = Requests("MessSMSQuery.asp");
     ASSERT_EQ(approvals.size(), 2u);
-    const std::string mobileJob = Field(approvals[0]["reply"].AsString(), "JobID");
+    const std::string mobileJob = Field(sim::AsString(approvals[0]["reply"]), "JobID");
     std::vector<Detail> rows = Details(out.groupId);
     ASSERT_EQ(rows.size(), 2u);  // the submitted mobile numbers, no PHS row
     EXPECT_EQ(rows[0].number, "13800138000");
@@ -340,7 +340,7 @@ TEST_F(SendTest, GetModeSubmitsBatchesOfOneHundred) {
     ASSERT_EQ(batches.size(), 3u);
     std::vector<size_t> sizes;
     for (const Json& b : batches) {
-        EXPECT_EQ(b["verb"].AsString(), "GET");
+        EXPECT_EQ(sim::AsString(b["verb"]), "GET");
         sizes.push_back(Count(Param(b, "Phones")));
     }
     EXPECT_EQ(sizes, (std::vector<size_t>{100, 100, 50}));
@@ -351,7 +351,7 @@ TEST_F(SendTest, DetailRowsAreCommittedBeforeTheirBatchIsSubmitted) {
     // While each batch request waits, a second connection (another process would see the same)
     // counts the committed detail rows of the send.
     ctx->ini.NumbersPerSubmit = 2;
-    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(300)}}));
+    sim.Control("POST", "/control/faults", Json{{"page", "SendMessSMS.asp"}, {"delayMs", 300}});
     const std::string path = ctx->db.FilePath();
     const std::string file = path.substr(path.find_last_of('/') + 1);
     CADODatabase other;
@@ -387,7 +387,7 @@ TEST_F(SendTest, WritesWaitForASecondWriterAndTheSendGoesThrough) {
     ctx->db.SetWhileBusy([&] {
         if (++retries == 3) other.CommitTrans();
     });
-    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(100)}, {"times", Json(1)}}));
+    sim.Control("POST", "/control/faults", Json{{"page", "SendMessSMS.asp"}, {"delayMs", 100}, {"times", 1}});
     SendJob job(*ctx, *client, ui, Spread(5), "两个发送者");
     EXPECT_TRUE(job.Run());
     client->SetWhileWaiting(nullptr);
@@ -415,7 +415,7 @@ TEST_F(SendTest, ASendStopsWhereItsRowsCannotBeWritten) {
         ctx->ini.NumbersPerSubmit = 100;  // a batch too large for the free room of a page
         ctx->db.SetBusyLimitMs(150);
         // The first batch waits long enough for the fault to be set up meanwhile.
-        sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(100)}, {"times", Json(1)}}));
+        sim.Control("POST", "/control/faults", Json{{"page", "SendMessSMS.asp"}, {"delayMs", 100}, {"times", 1}});
         CADODatabase other;
         ASSERT_TRUE(other.Open(ctx->ConnectionString(file)));
         bool armed = false;
@@ -472,7 +472,7 @@ TEST_F(SendTest, TheGroupRowIsKeptCurrentWhileTheSendRuns) {
     // batches recorded so far, reads "发送中", and a start-up check run meanwhile leaves the
     // running send alone.
     ctx->ini.NumbersPerSubmit = 2;
-    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(100)}}));
+    sim.Control("POST", "/control/faults", Json{{"page", "SendMessSMS.asp"}, {"delayMs", 100}});
     CADODatabase other;
     ASSERT_TRUE(other.Open(ctx->ConnectionString("demo001.mdb")));
     std::vector<std::pair<int, std::string>> seen;
@@ -497,7 +497,7 @@ TEST_F(SendTest, TwoUnansweredBatchesInARowAskWhetherToGoOn) {
     // the rest left for a resend, OK goes on (and asks again after two more).
     client = std::make_unique<ServiceClient>(tmp.Dir(), 5000, 300);
     ctx->ini.NumbersPerSubmit = 2;
-    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"delayMs", Json(600)}}));
+    sim.Control("POST", "/control/faults", Json{{"page", "SendMessSMS.asp"}, {"delayMs", 600}});
     struct Case {
         bool ask, answer;
         int batches, questions;
@@ -535,13 +535,13 @@ TEST_F(SendTest, TheBalanceIsReadBackAfterABatchWithoutAClearAnswer) {
         bool fetch;
     };
     const Case cases[] = {
-        {"dropped", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"kind", Json("drop")}, {"times", Json(1)}}), true},
-        {"garbage", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"kind", Json("malformed")}, {"times", Json(1)}}), true},
-        {"HTTP 500", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"status", Json(500)}, {"times", Json(1)}}), true},
+        {"dropped", Json{{"page", "SendMessSMS.asp"}, {"kind", "drop"}, {"times", 1}}, true},
+        {"garbage", Json{{"page", "SendMessSMS.asp"}, {"kind", "malformed"}, {"times", 1}}, true},
+        {"HTTP 500", Json{{"page", "SendMessSMS.asp"}, {"status", 500}, {"times", 1}}, true},
         {"refused", Json(), false},
     };
     ctx->ini.NumbersPerSubmit = 3;
-    sim.Control("POST", "/control/account", Json(Json::Object{{"id", Json("demo001")}, {"segmentUpperLimit", Json(3)}}));
+    sim.Control("POST", "/control/account", Json{{"id", "demo001"}, {"segmentUpperLimit", 3}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim.Control("POST", "/control/journal/clear");
@@ -556,7 +556,7 @@ TEST_F(SendTest, TheBalanceIsReadBackAfterABatchWithoutAClearAnswer) {
         auto batches = Requests("SendMessSMS.asp");
         ASSERT_EQ(batches.size(), 3u);
         // (A request answered by the HTTP fault is journaled without its parameters.)
-        if (c.fault.IsNull() || c.fault["status"].AsInt(0) == 0) EXPECT_EQ(Param(batches[0], "Phones"), "13500135001;13500135002;13500135003");
+        if (c.fault.is_null() || sim::AsInt(sim::Member(c.fault, "status"), 0) == 0) EXPECT_EQ(Param(batches[0], "Phones"), "13500135001;13500135002;13500135003");
         EXPECT_EQ(Param(batches[1], "Phones"), "13600000000;13700000000;13800000000");
         EXPECT_EQ(Param(batches[2], "Phones"), "13900000000");
         EXPECT_EQ(Requests("GetSMSStock.asp").size(), c.fetch ? 1u : 0u);
@@ -572,7 +572,7 @@ TEST_F(SendTest, TheBalanceIsReadBackAfterABatchWithoutAClearAnswer) {
 }
 
 TEST_F(SendTest, EveryBatchFailingSaysTheSendFailed) {
-    sim.Control("POST", "/control/faults", Json(Json::Object{{"page", Json("SendMessSMS.asp")}, {"status", Json(500)}}));
+    sim.Control("POST", "/control/faults", Json{{"page", "SendMessSMS.asp"}, {"status", 500}});
     ctx->ini.NumbersPerSubmit = 2;
     NormalSendInput in;
     in.content = "全部失败";

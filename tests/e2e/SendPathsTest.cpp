@@ -28,19 +28,19 @@ protected:
     std::vector<Json> Requests(const std::string& page) {
         Json all = sim.Control("GET", "/control/journal?max=10000");
         std::vector<Json> out;
-        for (const Json& e : all["entries"].Items())
-            if (e["page"].AsString() == page) out.push_back(e);
+        for (const Json& e : sim::Items(all["entries"]))
+            if (sim::AsString(e["page"]) == page) out.push_back(e);
         return out;
     }
     static std::string Param(const Json& entry, const std::string& name) {
-        for (const Json& p : entry["params"].Items())
-            if (p.Items().size() == 2 && p.Items()[0].AsString() == name) return p.Items()[1].AsString();
+        for (const Json& p : sim::Items(entry["params"]))
+            if (sim::Items(p).size() == 2 && sim::AsString(sim::Items(p)[0]) == name) return sim::AsString(sim::Items(p)[1]);
         return "<absent>";
     }
     long long ServiceBalance() {
         Json acc = sim.Control("GET", "/control/account/demo001");
-        for (const Json& u : acc["users"].Items())
-            if (u["name"].AsString() == "admin") return u["balance"].AsInt();
+        for (const Json& u : sim::Items(acc["users"]))
+            if (sim::AsString(u["name"]) == "admin") return sim::AsInt(u["balance"]);
         return -1;
     }
     NormalSendOutcome Send(NormalSendInput in) {
@@ -64,15 +64,15 @@ TEST_F(SendPathsTest, OnlyTheSalutationSendIsApprovedAsPersonalised) {
         int customMode;  // 发送记录表.自定义发送模式
     };
     const Case cases[] = {
-        {"name only", false, true, "MessSMSQuery.asp", "{张三}{}", 0},
-        {"salutation", true, false, "CustomSMSQuery.asp", "{张经理}{}", 1},
+        {"name only", false, true, "MessSMSQuery.asp", "{}{张三}", 0},
+        {"salutation", true, false, "CustomSMSQuery.asp", "{}{张经理}", 1},
     };
     for (const Case& c : cases) {
         sim.Control("POST", "/control/journal/clear");
         ui.boxes.clear();
         NormalSendInput in;
         in.content = "周五例会取消";
-        in.numbers = {"13800138000", "13700137000"};
+        in.numbers = {"13800138000", "13700137000"};  // submitted sorted: 137… first
         in.bySalutation = c.bySalutation;
         in.byName = c.byName;
         NormalSendOutcome out = Send(in);
@@ -83,13 +83,13 @@ TEST_F(SendPathsTest, OnlyTheSalutationSendIsApprovedAsPersonalised) {
         auto approvals = Requests(c.approvalPage);
         ASSERT_EQ(approvals.size(), 1u) << c.name;
         EXPECT_EQ(Param(approvals[0], "Content"), "【演示】{z}:周五例会取消") << c.name;
-        const std::string job = Field(approvals[0]["reply"].AsString(), "JobID");
+        const std::string job = Field(sim::AsString(approvals[0]["reply"]), "JobID");
         // Both go to the personalised page, and the service takes the job either way.
         auto batches = Requests("SendCustomSMS.asp");
         ASSERT_EQ(batches.size(), 1u) << c.name;
         EXPECT_EQ(Param(batches[0], "JobID"), job) << c.name;
         EXPECT_EQ(Param(batches[0], "Custom"), c.custom) << c.name;
-        EXPECT_EQ(Field(batches[0]["reply"].AsString(), "ErrorNum"), "0") << c.name;
+        EXPECT_EQ(Field(sim::AsString(batches[0]["reply"]), "ErrorNum"), "0") << c.name;
         EXPECT_EQ(out.failedNumbers, 0) << c.name;
 
         CADORecordset rs(ctx->db);

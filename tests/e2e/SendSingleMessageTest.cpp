@@ -20,13 +20,13 @@ protected:
     std::vector<Json> Requests() {
         Json all = sim.Control("GET", "/control/journal?max=1000");
         std::vector<Json> out;
-        for (const Json& e : all["entries"].Items())
-            if (e["page"].AsString() == "SendSMS.asp") out.push_back(e);
+        for (const Json& e : all["entries"])
+            if (e["page"].get<std::string>() == "SendSMS.asp") out.push_back(e);
         return out;
     }
     static std::vector<std::pair<std::string, std::string>> Params(const Json& e) {
         std::vector<std::pair<std::string, std::string>> out;
-        for (const Json& p : e["params"].Items()) out.emplace_back(p.Items()[0].AsString(), p.Items()[1].AsString());
+        for (const Json& p : e["params"]) out.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
         return out;
     }
 };
@@ -40,7 +40,7 @@ TEST_F(SendSingleTest, SendsOneTextByGetWithTheNumbersType) {
     EXPECT_TRUE(ui.boxes.empty());
     auto r = Requests();
     ASSERT_EQ(r.size(), 2u);
-    EXPECT_EQ(r[0]["verb"].AsString(), "GET");
+    EXPECT_EQ(r[0]["verb"].get<std::string>(), "GET");
     const std::string id = ctx->session.ActiveID;
     using P = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(Params(r[0]), (P{{"ActiveID", id}, {"Phone", "13800138000"}, {"Content", text}, {"SMSType", "1"}}));

@@ -16,16 +16,16 @@ using dovl::sim::Json;
 class SessionE2eTest : public ClientTest {
 protected:
     // The journal's last sequence number: pages called after it are "new".
-    long long Mark() { return sim.Control("GET", "/control/journal?max=1")["last"].AsInt(); }
+    long long Mark() { return sim.Control("GET", "/control/journal?max=1")["last"].get<long long>(); }
     std::vector<Json> EntriesSince(long long mark) {
         std::vector<Json> out;
         const Json journal = sim.Control("GET", "/control/journal?since=" + std::to_string(mark));
-        for (const Json& e : journal["entries"].Items()) out.push_back(e);
+        for (const Json& e : journal["entries"]) out.push_back(e);
         return out;
     }
     std::vector<std::string> PagesSince(long long mark) {
         std::vector<std::string> out;
-        for (const Json& e : EntriesSince(mark)) out.push_back(e["page"].AsString());
+        for (const Json& e : EntriesSince(mark)) out.push_back(e["page"].get<std::string>());
         return out;
     }
     void Fault(const std::string& page, Json fault) {
@@ -51,13 +51,13 @@ protected:
     void QueueReports(const std::string& account, const std::vector<Report>& reports) {
         Json j;
         j["account"] = account;
-        Json items = Json::MakeArray();
+        Json items = Json::array();
         for (const Report& r : reports) {
             Json i;
             i["phone"] = r.phone;
             i["jobId"] = r.jobId;
             i["stat"] = r.stat;
-            items.Push(i);
+            items.push_back(i);
         }
         j["items"] = items;
         int status = 0;

@@ -174,8 +174,8 @@ TEST_F(SessionKeeperE2e, WhiteListCloseAndTheAbnormalNumberQuestion) {
     EXPECT_EQ(keeper->CloseSession(), CloseOutcome::Cancelled);
     std::vector<Json> calls = EntriesSince(mark);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0]["page"].AsString(), "TmContentKG.asp");
-    EXPECT_NE(calls[0]["rawText"].AsString().find("Endbled=0"), std::string::npos);
+    EXPECT_EQ(calls[0]["page"].get<std::string>(), "TmContentKG.asp");
+    EXPECT_NE(calls[0]["rawText"].get<std::string>().find("Endbled=0"), std::string::npos);
     EXPECT_EQ(ui.questions, (std::vector<std::string>{"正在检查是否有异常短信记录，你确定现在关闭软件吗？！"}));
     EXPECT_TRUE(ctx->session.Online);
     EXPECT_EQ(Occurrences(Log(), "正常退出"), 0);

@@ -51,7 +51,7 @@ TEST_F(SessionRepliesE2e, NothingWaitingIsSilent) {
     ReplyFetchResult r = fetcher->FetchReplies();
     std::vector<Json> calls = EntriesSince(mark);
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(dovl::sim::test::Field(calls[0]["reply"].AsString(), "ErrorNum"), "3001");
+    EXPECT_EQ(dovl::sim::test::Field(calls[0]["reply"].get<std::string>(), "ErrorNum"), "3001");
     EXPECT_FALSE(r.fetched);
     EXPECT_FALSE(r.failed);
     EXPECT_EQ(Log().find(kReplyFetchFailedText), std::string::npos);

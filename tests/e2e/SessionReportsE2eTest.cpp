@@ -39,8 +39,8 @@ protected:
     void Outcomes(const std::string& phone, std::vector<std::string> stats) {
         Json j;
         j["phone"] = phone;
-        Json a = Json::MakeArray();
-        for (auto& s : stats) a.Push(Json(s));
+        Json a = Json::array();
+        for (auto& s : stats) a.push_back(Json(s));
         j["stats"] = a;
         sim.Control("POST", "/control/outcomes", j);
     }

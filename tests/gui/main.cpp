@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QtTest>
 
+#include "TestGuide.h"
 #include "TestLoginView.h"
 #include "TestMainFrame.h"
 #include "TestSendScreen.h"
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestSendScreen t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestGuide t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;

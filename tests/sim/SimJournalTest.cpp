@@ -12,13 +12,13 @@ namespace {
 
 Json LastEntry(SimProcess& sim) {
     Json j = sim.Control("GET", "/control/journal");
-    const auto& entries = j["entries"].Items();
+    const Json& entries = j["entries"];
     return entries.empty() ? Json() : entries.back();
 }
 
 std::string RawBytes(const Json& entry) {
     std::string raw;
-    EXPECT_TRUE(Base64Decode(entry["rawBase64"].AsString(), raw));
+    EXPECT_TRUE(Base64Decode(entry["rawBase64"].get<std::string>(), raw));
     return raw;
 }
 
@@ -26,23 +26,23 @@ TEST_F(SimTest, JournalKeepsTheRawQueryByteForByte) {
     const std::string query = "ActiveID=&Content=%d5%c5%20a+b%25%2b&SMSType=1&Flag";
     sim.GetRaw("MessSMSQuery.asp", query);
     Json e = LastEntry(sim);
-    EXPECT_EQ(e["page"].AsString(), "MessSMSQuery.asp");
-    EXPECT_EQ(e["verb"].AsString(), "GET");
+    EXPECT_EQ(e["page"].get<std::string>(), "MessSMSQuery.asp");
+    EXPECT_EQ(e["verb"].get<std::string>(), "GET");
     EXPECT_EQ(RawBytes(e), query);
-    const auto& p = e["params"].Items();
+    const Json& p = e["params"];
     ASSERT_EQ(p.size(), 4u);
-    EXPECT_EQ(p[1].Items()[1].AsString(), "张 a+b%+") << "a plain + is not a blank";
-    EXPECT_EQ(p[3].Items()[0].AsString(), "Flag");
-    EXPECT_NE(e["reply"].AsString().find("<ErrorNum>1001</ErrorNum>"), std::string::npos);
+    EXPECT_EQ(p[1][1].get<std::string>(), "张 a+b%+") << "a plain + is not a blank";
+    EXPECT_EQ(p[3][0].get<std::string>(), "Flag");
+    EXPECT_NE(e["reply"].get<std::string>().find("<ErrorNum>1001</ErrorNum>"), std::string::npos);
 
     // A POST body with raw GBK bytes (not escaped) is kept exactly too.
     const std::string body = "SoftwareName=" + Utf8ToGbk("鸥讯通");
     sim.PostRaw("SoftwareInfo.asp", body);
     e = LastEntry(sim);
-    EXPECT_EQ(e["verb"].AsString(), "POST");
+    EXPECT_EQ(e["verb"].get<std::string>(), "POST");
     EXPECT_EQ(RawBytes(e), body);
-    EXPECT_EQ(e["rawText"].AsString(), "SoftwareName=鸥讯通");
-    EXPECT_EQ(e["params"].Items()[0].Items()[1].AsString(), "鸥讯通");
+    EXPECT_EQ(e["rawText"].get<std::string>(), "SoftwareName=鸥讯通");
+    EXPECT_EQ(e["params"][0][1].get<std::string>(), "鸥讯通");
 }
 
 TEST_F(SimTest, UndecodableParametersAre9004AndJournaled) {
@@ -51,25 +51,25 @@ TEST_F(SimTest, UndecodableParametersAre9004AndJournaled) {
         EXPECT_EQ(Field(r.text, "ErrorNum"), "9004") << raw;
         Json e = LastEntry(sim);
         EXPECT_EQ(RawBytes(e), raw);
-        EXPECT_TRUE(e["params"].IsNull()) << raw;
+        EXPECT_TRUE(e["params"].is_null()) << raw;
     }
     sim.GetRaw("Nope.asp", "a=1");
     Json e = LastEntry(sim);
-    EXPECT_EQ(e["page"].AsString(), "Nope.asp");
-    EXPECT_EQ(e["status"].AsInt(), 404);
+    EXPECT_EQ(e["page"].get<std::string>(), "Nope.asp");
+    EXPECT_EQ(e["status"].get<long long>(), 404);
     // Reading from a sequence number on gives only the later entries.
-    long long last = sim.Control("GET", "/control/journal")["last"].AsInt();
+    long long last = sim.Control("GET", "/control/journal")["last"].get<long long>();
     sim.Post("HeartBeat.asp", {{"ActiveID", "x"}});
     Json later = sim.Control("GET", "/control/journal?since=" + std::to_string(last));
-    ASSERT_EQ(later["entries"].Size(), 1u);
-    EXPECT_EQ(later["entries"].Items()[0]["page"].AsString(), "HeartBeat.asp");
+    ASSERT_EQ(later["entries"].size(), 1u);
+    EXPECT_EQ(later["entries"][0]["page"].get<std::string>(), "HeartBeat.asp");
 }
 
 TEST_F(SimTest, FaultKinds) {
     std::string id = LoginAdmin();
     auto fault = [&](const std::string& settings) {
         int status = 0;
-        sim.Control("POST", "/control/faults", Json::Parse(settings).value(), &status);
+        sim.Control("POST", "/control/faults", Json::parse(settings), &status);
         ASSERT_EQ(status, 200) << settings;
     };
     // A status answers without running the page: the session survives a failed log-off.
@@ -89,7 +89,7 @@ TEST_F(SimTest, FaultKinds) {
         EXPECT_FALSE(HasElement(r.text, "ErrorNum"));
         EXPECT_EQ(Field(r.text, "Stock"), "100000");
     }
-    sim.Control("POST", "/control/faults/clear", Json::Parse(R"({"page":"GetSMSStock.asp"})").value());
+    sim.Control("POST", "/control/faults/clear", Json::parse(R"({"page":"GetSMSStock.asp"})"));
     EXPECT_TRUE(HasElement(sim.Get("GetSMSStock.asp", {{"ActiveID", id}}).text, "ErrorNum"));
 
     fault(R"({"page":"HeartBeat.asp","delayMs":300,"times":1})");
@@ -105,12 +105,12 @@ TEST_F(SimTest, FaultKinds) {
     EXPECT_EQ(Field(sim.Post("HeartBeat.asp", {{"ActiveID", id}}).text, "ErrorNum"), "1001");
 
     Json all = sim.Control("GET", "/control/journal");
-    const auto& entries = all["entries"].Items();
+    const Json& entries = all["entries"];
     ASSERT_GE(entries.size(), 2u);
-    EXPECT_EQ(entries[entries.size() - 2]["fault"].AsString(), "drop");
+    EXPECT_EQ(entries[entries.size() - 2]["fault"].get<std::string>(), "drop");
 
     int status = 0;
-    sim.Control("POST", "/control/faults", Json::Parse(R"({"page":"HeartBeat.asp","kind":"explode"})").value(), &status);
+    sim.Control("POST", "/control/faults", Json::parse(R"({"page":"HeartBeat.asp","kind":"explode"})"), &status);
     EXPECT_EQ(status, 400);
 }
 

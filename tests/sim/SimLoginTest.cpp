@@ -33,7 +33,7 @@ TEST_F(SimTest, LoginGivesSessionFieldsInOrder) {
 
 TEST_F(SimTest, LoginRefusals) {
     sim.Control("POST", "/control/account",
-                Json::Parse(R"({"id":"demo001","users":[{"name":"gone01","password":"gone123","enabled":false}]})").value());
+                Json::parse(R"({"id":"demo001","users":[{"name":"gone01","password":"gone123","enabled":false}]})"));
     struct Case {
         const char* account;
         const char* user;
@@ -68,11 +68,11 @@ TEST_F(SimTest, SecondLoginOfALoggedInUserIs1000UntilLogoff) {
 
 TEST_F(SimTest, PasswordHashIsOfTheGbkBytes) {
     sim.Control("POST", "/control/account",
-                Json::Parse(R"({"id":"cn0001","users":[{"name":"admin","password":"密码abc12","rightType":1,"curRight":4}]})").value());
+                Json::parse(R"({"id":"cn0001","users":[{"name":"admin","password":"密码abc12","rightType":1,"curRight":4}]})"));
     EXPECT_FALSE(sim.Login("cn0001", "admin", "密码abc12").empty());
     // The state keeps the hash only.
     std::string state;
-    ASSERT_EQ(sim.Control("POST", "/control/save")["saved"].AsBool(), true);
+    ASSERT_EQ(sim.Control("POST", "/control/save")["saved"].get<bool>(), true);
     ASSERT_TRUE(ReadFile(sim.StatePath(), state));
     EXPECT_EQ(state.find("密码abc12"), std::string::npos);
     EXPECT_NE(state.find(PasswordHash("密码abc12")), std::string::npos);
@@ -99,7 +99,7 @@ TEST_F(SimTest, AccountTypesAndSessionPages) {
     ASSERT_FALSE(trial.empty());
     ASSERT_FALSE(white.empty());
     auto trialLogin = sim.Control("GET", "/control/account/trial01");
-    EXPECT_EQ(trialLogin["userType"].AsString(), "试用用户");
+    EXPECT_EQ(trialLogin["userType"].get<std::string>(), "试用用户");
     auto ct = sim.Get("CheckTemplateClient.asp", {{"ActiveID", white}});
     EXPECT_EQ(Field(ct.text, "ErrorNum"), "0");
     EXPECT_TRUE(HasElement(ct.text, "Template"));

@@ -40,8 +40,8 @@ TEST_F(SimMailboxTest, ReportsOnePerPartWithFixedRules) {
 }
 
 TEST_F(SimMailboxTest, QueuedOutcomesComeFirstAndBatchesAreLimited) {
-    sim.Control("POST", "/control/outcomes", Json::Parse(R"({"phone":"13800000001","stats":["MK:0001"]})").value());
-    sim.Control("POST", "/control/config", Json::Parse(R"({"reportBatch":3})").value());
+    sim.Control("POST", "/control/outcomes", Json::parse(R"({"phone":"13800000001","stats":["MK:0001"]})"));
+    sim.Control("POST", "/control/config", Json::parse(R"({"reportBatch":3})"));
     Send(std::string(70, 'a'), "13800000001;13800000002");
     auto first = Reports();
     ASSERT_EQ(first.size(), 3u);
@@ -53,8 +53,8 @@ TEST_F(SimMailboxTest, QueuedOutcomesComeFirstAndBatchesAreLimited) {
 TEST_F(SimMailboxTest, SeededFailureShareIsRepeatable) {
     auto run = [&] {
         sim.Control("POST", "/control/reset");
-        sim.Control("POST", "/control/config", Json::Parse(R"({"failureShare":0.5,"seed":7,"failRules":[],"reportBatch":1000})").value());
-        sim.Control("POST", "/control/account", Json::Parse(R"({"id":"demo001","segmentUpperLimit":1000})").value());
+        sim.Control("POST", "/control/config", Json::parse(R"({"failureShare":0.5,"seed":7,"failRules":[],"reportBatch":1000})"));
+        sim.Control("POST", "/control/account", Json::parse(R"({"id":"demo001","segmentUpperLimit":1000})"));
         id = LoginAdmin();
         std::string phones;
         for (int i = 0; i < 200; ++i) phones += (i ? ";" : "") + std::to_string(13900000000LL + i);

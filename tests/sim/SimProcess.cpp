@@ -113,10 +113,10 @@ HttpReply SimProcess::Post(const std::string& page, const Params& params) { retu
 
 Json SimProcess::Control(const std::string& method, const std::string& path, const Json& body, int* status) {
     httplib::Client c("127.0.0.1", m_port);
-    auto r = method == "GET" ? c.Get(path.c_str()) : c.Post(path.c_str(), body.Dump(), "application/json");
+    auto r = method == "GET" ? c.Get(path.c_str()) : c.Post(path.c_str(), body.dump(), "application/json");
     if (!r) throw std::runtime_error("control request failed: " + path);
     if (status) *status = r->status;
-    auto j = Json::Parse(r->body);
+    auto j = ParseJson(r->body);
     return j ? *j : Json();
 }
 

@@ -44,7 +44,7 @@ public:
     HttpReply GetRaw(const std::string& page, const std::string& rawQuery);
     HttpReply PostRaw(const std::string& page, const std::string& rawBody);
 
-    Json Control(const std::string& method, const std::string& path, const Json& body = Json::MakeObject(),
+    Json Control(const std::string& method, const std::string& path, const Json& body = Json::object(),
                  int* status = nullptr);
 
     // Logs in and returns the ActiveID (empty on refusal).

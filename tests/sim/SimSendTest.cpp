@@ -19,9 +19,9 @@ class SimSendTest : public SimTest {
 protected:
     void SetUp() override {
         SimTest::SetUp();
-        sim.Control("POST", "/control/config", Json::Parse(R"({"sessionTimeoutSeconds":1000000})").value());
-        sim.Control("POST", "/control/clock", Json::Parse(R"({"now":"2026-06-01 10:00:00"})").value());
-        sim.Control("POST", "/control/account", Json::Parse(R"({"id":"demo001","segmentUpperLimit":100000})").value());
+        sim.Control("POST", "/control/config", Json::parse(R"({"sessionTimeoutSeconds":1000000})"));
+        sim.Control("POST", "/control/clock", Json::parse(R"({"now":"2026-06-01 10:00:00"})"));
+        sim.Control("POST", "/control/account", Json::parse(R"({"id":"demo001","segmentUpperLimit":100000})"));
         id = LoginAdmin();
         ASSERT_FALSE(id.empty());
     }
@@ -55,7 +55,7 @@ TEST_F(SimSendTest, ApprovalChecksContentAndSchedule) {
         EXPECT_EQ(HasElement(r.text, "JobID"), c.code == "0");
         EXPECT_EQ(Field(r.text, "SvrTime"), c.code == "9002" ? "2026-06-01 10:00:00" : "");
     }
-    sim.Control("POST", "/control/config", Json::Parse(R"({"forbiddenWords":["促销"]})").value());
+    sim.Control("POST", "/control/config", Json::parse(R"({"forbiddenWords":["促销"]})"));
     EXPECT_FALSE(Approve(id, "今晚赌博吗").empty()) << "the forbidden words are configurable";
     EXPECT_TRUE(Approve(id, "限时促销").empty());
 }
@@ -78,7 +78,7 @@ TEST_F(SimSendTest, BatchRefusesInvalidNumbersAndChargesAcceptedParts) {
 }
 
 TEST_F(SimSendTest, BalanceMustCoverTheWholeBatch) {
-    sim.Control("POST", "/control/balance", Json::Parse(R"({"account":"demo001","user":"admin","balance":5})").value());
+    sim.Control("POST", "/control/balance", Json::parse(R"({"account":"demo001","user":"admin","balance":5})"));
     std::string job = Approve(id, Repeat("a", 70));
     auto r = Submit(job, "13800000001;13800000002;13800000003");
     EXPECT_EQ(ErrorNum(r), "2002");
@@ -107,11 +107,11 @@ TEST_F(SimSendTest, SubmissionRefusals) {
 }
 
 TEST_F(SimSendTest, SegmentLimitRefusesTheNumbersBeyondIt) {
-    sim.Control("POST", "/control/account", Json::Parse(R"({"id":"demo001","segmentUpperLimit":3})").value());
+    sim.Control("POST", "/control/account", Json::parse(R"({"id":"demo001","segmentUpperLimit":3})"));
     std::string job = Approve(id, "hello");
     auto r = Submit(job, "13800000001;13900000001;13800000002;13800000003;13800000004");
     EXPECT_EQ(Field(r.text, "ErrPhones"), "13800000003;13800000004") << "3 sharing 1380000 reach the limit";
-    sim.Control("POST", "/control/account", Json::Parse(R"({"id":"demo001","segmentUpperLimit":1})").value());
+    sim.Control("POST", "/control/account", Json::parse(R"({"id":"demo001","segmentUpperLimit":1})"));
     EXPECT_EQ(ErrorNum(Submit(job, "13800000001")), "0") << "a single number always passes";
     EXPECT_EQ(Field(Submit(job, "13800000001;13800000002").text, "ErrPhones"), "13800000002");
 }
@@ -190,7 +190,7 @@ TEST_F(SimSendTest, ScheduledBatchesRunAtTheirTime) {
 
     sim.Control("POST", "/control/tick");
     EXPECT_TRUE(Reports().empty()) << "not yet";
-    sim.Control("POST", "/control/clock", Json::Parse(R"({"now":"2026-06-01 12:00:01"})").value());
+    sim.Control("POST", "/control/clock", Json::parse(R"({"now":"2026-06-01 12:00:01"})"));
     sim.Control("POST", "/control/tick");
     auto reports = Reports();
     ASSERT_EQ(reports.size(), 2u);
@@ -234,7 +234,7 @@ TEST_F(SimSendTest, ConcurrentBatchesAreChargedExactly) {
     for (auto& s : senders) s.join();
     EXPECT_EQ(accepted.load(), 1000);
     EXPECT_EQ(Stock(id), "99000");
-    sim.Control("POST", "/control/config", Json::Parse(R"({"reportBatch":5000})").value());
+    sim.Control("POST", "/control/config", Json::parse(R"({"reportBatch":5000})"));
     EXPECT_EQ(Reports().size(), 1000u);
 }
 

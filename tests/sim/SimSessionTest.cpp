@@ -12,7 +12,7 @@ TEST_F(SimTest, KeepAliveBalanceAndLogoff) {
     auto stock = sim.Get("GetSMSStock.asp", {{"ActiveID", id}});
     EXPECT_EQ(ErrorNum(stock), "0");
     EXPECT_EQ(Field(stock.text, "Stock"), "100000");
-    sim.Control("POST", "/control/balance", Json::Parse(R"({"account":"demo001","user":"admin","balance":7})").value());
+    sim.Control("POST", "/control/balance", Json::parse(R"({"account":"demo001","user":"admin","balance":7})"));
     EXPECT_EQ(Stock(id), "7");
     EXPECT_EQ(ErrorNum(sim.Get("TmContentKG.asp", {{"ActiveID", id}, {"Endbled", "0"}})), "0");
     EXPECT_EQ(ErrorNum(sim.Get("Logoff.asp", {{"ActiveID", id}})), "0");
@@ -28,14 +28,14 @@ TEST_F(SimTest, UnknownOrMissingActiveId) {
 }
 
 TEST_F(SimTest, SessionExpiresWithoutKeepAlive) {
-    sim.Control("POST", "/control/config", Json::Parse(R"({"sessionTimeoutSeconds":60})").value());
+    sim.Control("POST", "/control/config", Json::parse(R"({"sessionTimeoutSeconds":60})"));
     std::string id = LoginAdmin();
     // Requests within the limit keep the session alive.
     for (int i = 0; i < 3; ++i) {
-        sim.Control("POST", "/control/clock", Json::Parse(R"({"advanceSeconds":50})").value());
+        sim.Control("POST", "/control/clock", Json::parse(R"({"advanceSeconds":50})"));
         EXPECT_EQ(ErrorNum(sim.Post("HeartBeat.asp", {{"ActiveID", id}})), "0") << i;
     }
-    sim.Control("POST", "/control/clock", Json::Parse(R"({"advanceSeconds":61})").value());
+    sim.Control("POST", "/control/clock", Json::parse(R"({"advanceSeconds":61})"));
     EXPECT_EQ(ErrorNum(sim.Post("HeartBeat.asp", {{"ActiveID", id}})), "1001");
     // The expired session no longer blocks a new login.
     EXPECT_FALSE(LoginAdmin().empty());
