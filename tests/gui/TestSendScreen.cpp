@@ -263,7 +263,7 @@ void TestSendScreen::loadingTheSameFileTwice() {
 
     // The first column of a workbook's first sheet: numbers and texts, decimal tails cut; the header, the PHS number, the other column and the second sheet are not taken.
     s.fx.shown.clear();
-    const QString workbook = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/numbers.xlsx"));
+    const QString workbook = QStringLiteral(DOVL_GUI_TEST_DATA "/numbers.xlsx");
     v.LoadNumbersFrom(workbook);
     v.LoadNumbersFrom(workbook);
     QCOMPARE(s.recipients, (std::vector<std::string>{"13700000009", "13800000001", "13800000003", "13800138001",
@@ -273,7 +273,7 @@ void TestSendScreen::loadingTheSameFileTwice() {
 
     // The same from an Excel 97 workbook.
     s.fx.shown.clear();
-    v.LoadNumbersFrom(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/numbers.xls")));
+    v.LoadNumbersFrom(QStringLiteral(DOVL_GUI_TEST_DATA "/numbers.xls"));
     QCOMPARE(s.recipients, (std::vector<std::string>{"13700000009", "13800000001", "13800000003", "13800138001",
                                                      "13800138002", "13800138003", "13800138004", "13800138005",
                                                      "13800138011", "13800138012", "13800138013"}));
@@ -462,6 +462,19 @@ void TestSendScreen::realSendOfThreeNumbers() {
     QCOMPARE(control.Get(sim.Host() + "/control/account/demo001", "", account), ServiceClient::kOk);
     for (const char* n : {"13800000001", "13800000002", "13800000003"}) QVERIFY2(account.find(n) != std::string::npos, n);
     QVERIFY2(account.find("\"balance\":99997") != std::string::npos, account.c_str());
+}
+
+void TestSendScreen::tabLeavesContentBox() {
+    ScreenFixture f;
+    f.view->show();
+    QPlainTextEdit* content = f.view->ContentEdit();
+    content->setFocus();
+    QCOMPARE(f.view->focusWidget(), content);
+    content->setPlainText(QStringLiteral("开会"));
+    QTest::keyClick(content, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(content, Qt::Key_Tab);
+    QCOMPARE(content->toPlainText(), QStringLiteral("开会"));  // no tab character, either way
+    QVERIFY(f.view->focusWidget() != content);
 }
 
 void TestSendScreen::previewDialogChecksNumber() {

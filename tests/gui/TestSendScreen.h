@@ -17,6 +17,7 @@ private slots:
     void deleteAndListCommands();
     void restrictedAccounts();
     void realSendOfThreeNumbers();
+    void tabLeavesContentBox();
     void previewDialogChecksNumber();
     void previewSend();
 };

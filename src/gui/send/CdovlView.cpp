@@ -9,9 +9,12 @@ namespace dovl {
 
 CdovlView::CdovlView(CMainFrame& frame, QWidget* parent) : QTabWidget(parent) {
     m_send = new CMessageSendEx(frame.Context(), frame.Client(), frame.Ui(), frame.PendingRecipients(), this);
+    // The message being written comes back whenever the send layout shows again.
+    m_send->UseDraft(&frame.Draft());
     addTab(m_send, QStringLiteral("普通群发模式"));
     const int custom = addTab(new CPlaceholderView(QStringLiteral("自定义群发模式"), this), QStringLiteral("自定义群发模式"));
     setTabEnabled(custom, false);
+    setTabToolTip(custom, QStringLiteral("该功能尚未开放"));
     // After a send the balance pane shows the charged balance (no request: the send charged it).
     connect(m_send, &CMessageSendEx::sendCompleted, this, [&frame] {
         if (frame.Hooks().showBalance) frame.Hooks().showBalance();
