@@ -24,6 +24,12 @@ public:
     virtual void MessageBox(const std::string& text, const std::string& caption, MsgIcon icon) = 0;
     // An OK/Cancel question; true for OK.
     virtual bool Question(const std::string& text, const std::string& caption, MsgIcon icon = MsgIcon::Question) = 0;
+    // An OK/Cancel question before an action that destroys data; a window makes Cancel its
+    // default answer so that Enter does not confirm it. Others ask it as any question.
+    virtual bool DestructiveQuestion(const std::string& text, const std::string& caption,
+                                     MsgIcon icon = MsgIcon::Question) {
+        return Question(text, caption, icon);
+    }
 
     // Status bar: the message pane, and the login-state pane with its online/offline icon.
     virtual void SetStatusText(const std::string& text) = 0;

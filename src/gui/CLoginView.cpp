@@ -38,6 +38,10 @@ double LeadingNumber(const std::string& text) {
     return ec == std::errc() ? value : 0;
 }
 
+// The characters that stand for a remembered password in the field. A private-use character:
+// nobody types it, so what a paste or a drop adds to the field can be told apart from it.
+constexpr QChar kMaskChar(0xE000);
+
 // Draws a gull with spread wings centred at (x, y).
 void DrawGull(QPainter& p, qreal x, qreal y, qreal span) {
     QPainterPath path;
@@ -129,9 +133,13 @@ CLoginView::CLoginView(AppContext& ctx, ServiceClient& client, UiPort& ui, QWidg
         OnLogin();
     });
     connect(m_account, &QLineEdit::editingFinished, this, &CLoginView::FillRememberedPassword);
-    // A pasted or otherwise changed text replaces the stored hash.
-    connect(m_password, &QLineEdit::textEdited, this, [this] {
-        if (m_holdsHash) DropStoredHash();
+    // A pasted or dropped text replaces the stored hash; only what the person added stays.
+    connect(m_password, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (!m_holdsHash) return;
+        DropStoredHash();
+        QString typed = text;
+        typed.remove(kMaskChar);
+        m_password->setText(typed);
     });
     // The stored hash is only meaningful with the box checked; unchecking asks for the password.
     connect(m_remember, &QCheckBox::toggled, this, [this](bool on) {
@@ -159,6 +167,18 @@ void CLoginView::OnInitialUpdate() {
     m_user->setMaxLength(kUserMax);
     m_password->setMaxLength(kPasswordMax);
     FillRememberedPassword();
+    FocusFirstEmptyField();
+}
+
+void CLoginView::FocusFirstEmptyField() {
+    for (QLineEdit* field : {m_account, m_user, m_password}) {
+        if (field->text().isEmpty()) {
+            field->setFocus();
+            return;
+        }
+    }
+    m_password->setFocus();
+    m_password->selectAll();
 }
 
 void CLoginView::FillRememberedPassword() {
@@ -176,14 +196,15 @@ void CLoginView::FillRememberedPassword() {
 }
 
 void CLoginView::SetStoredHash(const QString& hash) {
-    m_password->setMaxLength(kHashLength);
-    m_password->setText(hash);
+    m_storedHash = hash;
     m_holdsHash = true;
+    // A fixed number of dots: the field does not show how long the stored form is.
+    m_password->setText(QString(kMaskLength, kMaskChar));
 }
 
 void CLoginView::DropStoredHash() {
     m_holdsHash = false;
-    m_password->setMaxLength(kPasswordMax);
+    m_storedHash.clear();
 }
 
 bool CLoginView::eventFilter(QObject* watched, QEvent* event) {
@@ -205,7 +226,7 @@ void CLoginView::OnLogin() {
     LoginInput input;
     input.account = m_account->text().trimmed().toStdString();
     input.user = m_user->text().trimmed().toStdString();
-    input.password = m_password->text().toStdString();
+    input.password = (m_holdsHash ? m_storedHash : m_password->text()).toStdString();
     input.remember = m_remember->isChecked();
 
     m_login->setEnabled(false);

@@ -25,6 +25,8 @@ public:
     static constexpr int kPasswordMax = 20;
     static constexpr int kHashLength = 40;
     static constexpr int kUpdateNoticeMs = 3000;
+    // A remembered password shows as this many dots, whatever its stored form.
+    static constexpr int kMaskLength = 8;
 
     CLoginView(AppContext& ctx, ServiceClient& client, UiPort& ui, QWidget* parent = nullptr);
 
@@ -39,7 +41,8 @@ public:
     QLineEdit* PasswordEdit() const { return m_password; }
     QCheckBox* RememberBox() const { return m_remember; }
     QPushButton* LoginButton() const { return m_login; }
-    // True while the password field holds the stored 40-character hash of the account.
+    // True while the password field stands for the stored 40-character hash of the account
+    // (it then shows kMaskLength dots, and the hash is what a login sends).
     bool HoldsStoredHash() const { return m_holdsHash; }
     const QString& CurVersion() const { return m_curVersion; }
 
@@ -56,6 +59,8 @@ private:
     void FillRememberedPassword();
     void SetStoredHash(const QString& hash);
     void DropStoredHash();
+    // Puts the focus where typing starts: the first empty field, else the password.
+    void FocusFirstEmptyField();
 
     AppContext& m_ctx;
     ServiceClient& m_client;
@@ -68,6 +73,7 @@ private:
     QLabel* m_intro[3];
     QString m_curVersion;
     bool m_holdsHash = false;
+    QString m_storedHash;
 };
 
 }  // namespace dovl

@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QGuiApplication>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -61,6 +63,15 @@ constexpr int kLaterCommands[] = {kCmdUserManage,   kCmdBillQuery,     kCmdResto
                                   kCmdHistory,      kCmdDownloadAuthorised, kCmdBillDetail, kCmdPurchaseQuery,
                                   kCmdPurchaseQuery2, kCmdTaskSweep};
 
+// What a command or item whose screen is not part of this build says when pointed at.
+const QString kNotYetAvailable = QStringLiteral("该功能尚未开放");
+
+// The window's size where the screen has room for it.
+constexpr QSize kPreferredSize(1100, 720);
+// The window frame (title bar and borders) that the window manager adds, until the window is
+// shown and the real frame is known.
+constexpr QMargins kAssumedFrame(8, 34, 8, 8);
+
 // Counts a running operation for the length of its scope.
 struct DepthScope {
     explicit DepthScope(int& depth) : d(depth) { ++d; }
@@ -106,7 +117,9 @@ CMainFrame::CMainFrame(AppContext& ctx, QtUiPort& ui, FrameOptions options, QWid
     CreateTimers();
     CreateClientArea();
     UpdateCommandStates();
-    resize(1100, 720);
+    QScreen* display = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (display) FitToScreen(display->availableGeometry());
+    else resize(kPreferredSize);
 }
 
 CMainFrame::~CMainFrame() {
@@ -197,6 +210,9 @@ void CMainFrame::CreateMenus() {
     add(help, kCmdWhiteListSystem);
     help->addSeparator();
     add(help, kCmdAbout);
+
+    // A command that is not available yet says so when pointed at.
+    for (QMenu* menu : {file, business, data, tools, help}) menu->setToolTipsVisible(true);
 }
 
 void CMainFrame::CreateToolBars() {
@@ -210,6 +226,7 @@ void CMainFrame::CreateToolBars() {
         if (id != kCmdBackup) continue;
         // "数据备份" is a drop-down: its menu holds the two backup commands.
         auto* menu = new QMenu(this);
+        menu->setToolTipsVisible(true);
         menu->addAction(AddAction(kCmdBackupLocal, QStringLiteral("备份到本地")));
         menu->addAction(AddAction(kCmdBackupServer, QStringLiteral("备份到服务器")));
         Action(kCmdBackup)->setMenu(menu);
@@ -355,16 +372,27 @@ void CMainFrame::RunLater(int id) {
 
 void CMainFrame::UpdateCommandStates() {
     auto setEnabled = [this](int id, bool on) {
-        for (QAction* a : m_actions.value(id)) a->setEnabled(on);
+        for (QAction* a : m_actions.value(id)) {
+            a->setEnabled(on);
+            // An empty tool tip gives the action's own text back.
+            a->setToolTip(on ? QString() : kNotYetAvailable);
+        }
     };
     for (int id : kLaterCommands) setEnabled(id, m_handlers.contains(id));
     for (int menuId : {kCmdMenuUserManage, kCmdMenuBillQuery, kCmdMenuRestore, kCmdMenuSettings})
         setEnabled(menuId, m_handlers.contains(ForwardTarget(menuId)));
     setEnabled(kCmdBackup, m_handlers.contains(kCmdBackupLocal) || m_handlers.contains(kCmdBackupServer));
     const BrandingInfo& b = m_ctx.Branding();
-    setEnabled(kCmdWebSite, IsOpenableLink(b.Help_WebSite));
-    setEnabled(kCmdMail, IsOpenableLink(b.Help_Email, true));
-    setEnabled(kCmdWhiteListSystem, IsOpenableLink(b.Software_Name));
+    // The link commands are off when the service supplied no usable link: they say that instead.
+    auto setLink = [this](int id, bool on) {
+        for (QAction* a : m_actions.value(id)) {
+            a->setEnabled(on);
+            a->setToolTip(on ? QString() : QStringLiteral("服务器未提供此链接"));
+        }
+    };
+    setLink(kCmdWebSite, IsOpenableLink(b.Help_WebSite));
+    setLink(kCmdMail, IsOpenableLink(b.Help_Email, true));
+    setLink(kCmdWhiteListSystem, IsOpenableLink(b.Software_Name));
 }
 
 // ---------------------------------------------------------------- views
@@ -563,6 +591,21 @@ void CMainFrame::changeEvent(QEvent* event) {
     if (isMinimized() && HidesToTray()) QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
 }
 
+// ---------------------------------------------------------------- size
+
+void CMainFrame::FitToScreen(const QRect& available) {
+    // The frame the window manager adds: known once shown, assumed before.
+    QMargins frame(frameGeometry().left() - geometry().left(), frameGeometry().top() - geometry().top(),
+                   frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull()) frame = kAssumedFrame;
+    const QRect room = available.marginsRemoved(frame);
+    const QSize size = kPreferredSize.boundedTo(room.size()).expandedTo(minimumSizeHint().boundedTo(room.size()));
+    resize(size);
+    // Centred in the room left by the task bars.
+    const QPoint topLeft(room.left() + (room.width() - size.width()) / 2, room.top() + (room.height() - size.height()) / 2);
+    move(topLeft - QPoint(frame.left(), frame.top()));
+}
+
 // ---------------------------------------------------------------- timers
 
 void CMainFrame::CreateTimers() {
@@ -599,14 +642,19 @@ bool CMainFrame::TimerActive(int id) const {
     return t && t->isActive();
 }
 
-bool CMainFrame::IsBusy() const {
-    return m_tickDepth > 0 || m_waitDepth > 0 || m_ui.ModalDepth() > 0 || QApplication::activeModalWidget() != nullptr;
-}
+bool CMainFrame::IsBusy() const { return m_tickDepth > 0 || m_waitDepth > 0; }
 
 void CMainFrame::OnTimer(int id) {
-    // One piece of work at a time: a tick during an exchange, a modal box or another tick is
-    // dropped; the next period tries again.
+    // One exchange at a time: a tick that comes while an exchange waits or another tick runs
+    // is skipped (the next period tries again), never queued or nested. A dialog or message
+    // box does not stop the ticks: the session must stay alive under it.
     if (IsBusy()) return;
+    RunTick(id);
+    // Messages the tick could not show over an open box show once it has closed.
+    m_ui.TickEnded();
+}
+
+void CMainFrame::RunTick(int id) {
     DepthScope scope(m_tickDepth);
     const SessionInfo& session = m_ctx.session;
     auto run = [](const std::function<void()>& hook) {
@@ -641,6 +689,15 @@ void CMainFrame::TickKeepAlive() {
 void CMainFrame::AfterLogin(LoginResult result) {
     if (result != LoginResult::Online && result != LoginResult::OfflineLocal) return;
     SessionInfo& session = m_ctx.session;
+    // The message being written survives a new login of the same account; another account
+    // starts with an empty send screen and no numbers.
+    if (m_sendDraft.account != session.Account) {
+        if (!m_sendDraft.account.empty()) {
+            m_sendDraft = SendDraft{};
+            m_pendingRecipients.clear();
+        }
+        m_sendDraft.account = session.Account;
+    }
     auto run = [](const std::function<void()>& hook) {
         if (hook) hook();
     };

@@ -15,6 +15,7 @@
 #include "UiPort.h"
 #include "ViewKind.h"
 #include "app/LoginFlow.h"
+#include "send/SendDraft.h"
 
 class QAction;
 class QLabel;
@@ -102,6 +103,9 @@ public:
     // The numbers chosen in the address book, the reply page or the recipient picker, waiting
     // for the send screen to take them.
     std::vector<std::string>& PendingRecipients() { return m_pendingRecipients; }
+    // The message being written on the send screen; it outlives the screen, which is made anew
+    // at every switch to the send layout, and belongs to the account logged in.
+    SendDraft& Draft() { return m_sendDraft; }
 
     // --- status bar ---
     void SetLoginState(const QString& text, bool online);
@@ -126,6 +130,11 @@ public:
     // True when minimising hides the window (NOTIFYICON 1 and a tray to come back from).
     bool HidesToTray() const;
 
+    // --- size ---
+    // Sizes and places the window to fit `available` (a screen's geometry without its task
+    // bars), window frame included.
+    void FitToScreen(const QRect& available);
+
     // --- timers ---
     void OnTimer(int id);
     void RearmTimer(int id, int periodMs);
@@ -133,8 +142,11 @@ public:
     // A period divided by setup.ini's TimerDivisor (never below one second when divided).
     int ScaledPeriod(int periodMs) const;
     bool TimerActive(int id) const;
-    // True while an exchange, a modal box or another tick runs: a tick then is skipped.
+    // True while an exchange with the service waits or another tick runs: a tick then is
+    // skipped. An open dialog or message box is no reason: the ticks run under it.
     bool IsBusy() const;
+    // True while a tick does its work.
+    bool InTick() const { return m_tickDepth > 0; }
 
     // --- login ---
     // The window's part of the work after a login that ended online or offline with local data.
@@ -176,6 +188,7 @@ private:
     void RequestExit();
     void OnPopupItem(int id);
     void OnUpdateViews(int hint);
+    void RunTick(int id);
     void TickKeepAlive();
 
     AppContext& m_ctx;
@@ -188,6 +201,7 @@ private:
     QMap<int, std::function<void()>> m_handlers;
     int m_queryMode = 0;
     std::vector<std::string> m_pendingRecipients;
+    SendDraft m_sendDraft;
     int m_timerDivisor = 1;
 
     CNavigationBar* m_nav = nullptr;

@@ -129,7 +129,7 @@ void CNavigationBar::SetItemEnabled(ViewKind kind, bool enabled) {
     QTreeWidgetItem* item = m_items.value(kind);
     if (!item) return;
     item->setFlags(enabled ? (item->flags() | Qt::ItemIsEnabled) : (item->flags() & ~Qt::ItemIsEnabled));
-    item->setToolTip(0, enabled ? QString() : QStringLiteral("此功能在此版本中尚未提供"));
+    item->setToolTip(0, enabled ? QString() : QStringLiteral("该功能尚未开放"));
 }
 
 bool CNavigationBar::IsItemEnabled(ViewKind kind) const {

@@ -13,6 +13,7 @@
 #include "ScreenshotTour.h"
 #include "SessionServices.h"
 #include "Skin.h"
+#include "Translations.h"
 #include "app/AppContext.h"
 #include "platform/ProgramFolder.h"
 #include "send/CdovlView.h"
@@ -43,6 +44,10 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
                                      QStringLiteral("DIR"));
     parser.addOption(dataDir);
     parser.process(arguments);  // prints help/version or an error and ends the process itself
+
+    // Qt's own buttons, file dialogs and menus speak Chinese, as every other text does.
+    if (!InstallQtTranslations(m_app))
+        std::fprintf(stderr, "dovl: Qt's Chinese translations (qtbase_zh_CN.qm) are not installed\n");
 
     // 1-2. The skin: style, palette, and the dialog colour on every dialog and form.
     Skin::Attach(m_app);

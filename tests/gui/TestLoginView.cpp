@@ -131,8 +131,9 @@ void TestLoginView::rememberedHashIsReplacedByTyping() {
     QVERIFY(view);
     QCOMPARE(view->AccountEdit()->text(), QStringLiteral("demo001"));
     QVERIFY(view->HoldsStoredHash());
-    QCOMPARE(view->PasswordEdit()->text().size(), 40);
-    QCOMPARE(view->PasswordEdit()->text().toStdString(), fx.Ctx().session.PasswordHash);
+    // It shows as a fixed number of dots, not as the 40 characters of the hash.
+    QCOMPARE(view->PasswordEdit()->displayText().size(), CLoginView::kMaskLength);
+    QVERIFY(view->PasswordEdit()->text().toStdString() != fx.Ctx().session.PasswordHash);
     QVERIFY(view->RememberBox()->isChecked());
 
     // The stored hash is sent unchanged: the login succeeds again.
@@ -149,6 +150,46 @@ void TestLoginView::rememberedHashIsReplacedByTyping() {
     QVERIFY(!view->HoldsStoredHash());
     QCOMPARE(view->PasswordEdit()->text(), QStringLiteral("n"));
     QCOMPARE(view->PasswordEdit()->maxLength(), 20);
+
+    // A paste into the dots replaces them with the pasted text alone.
+    frame.ShowSendLayout();
+    frame.ExecuteCommand(kCmdLogin);
+    view = frame.LoginView();
+    QVERIFY(view->HoldsStoredHash());
+    view->PasswordEdit()->end(false);
+    view->PasswordEdit()->insert(QStringLiteral("pasted1"));  // what a paste does
+    QVERIFY(!view->HoldsStoredHash());
+    QCOMPARE(view->PasswordEdit()->text(), QStringLiteral("pasted1"));
+}
+
+void TestLoginView::focusAndEnter_data() {
+    QTest::addColumn<QString>("lastAccount");
+    QTest::addColumn<QString>("lastUser");
+    QTest::addColumn<QString>("focused");  // object name of the field that has the focus
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");  // what Enter leads to: the login ran
+    QTest::newRow("nothing remembered") << "" << "" << "account" << "acct01"
+                                        << QStringLiteral("登录用户名不能为空,默认为[admin]!");
+    QTest::newRow("account remembered") << "acct01" << "" << "user" << "admin" << QStringLiteral("登录密码不能少于6位!");
+    QTest::newRow("account and user remembered")
+        << "acct01" << "admin" << "password" << "123456" << QStringLiteral("网络连接失败,帐号第一次登录时需要连通互联网!");
+}
+
+void TestLoginView::focusAndEnter() {
+    QFETCH(QString, lastAccount);
+    QFETCH(QString, lastUser);
+    QFETCH(QString, focused);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    GuiFixture fx(GuiFixture::IniLines{{"LastAccunt", lastAccount.toStdString()}, {"LastUser", lastUser.toStdString()}});
+    CMainFrame& frame = fx.Frame();
+    frame.show();
+    QWidget* focus = frame.focusWidget();
+    QVERIFY(focus);
+    QCOMPARE(focus->objectName(), focused);
+    QTest::keyClicks(focus, typed);
+    QTest::keyClick(focus, Qt::Key_Return);
+    QCOMPARE(fx.Texts(), std::vector<std::string>{message.toStdString()});
 }
 
 void TestLoginView::versionCheckUsesConfiguredUpdater_data() {

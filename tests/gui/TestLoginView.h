@@ -1,7 +1,7 @@
 #pragma once
 // The login view: its fields, the refusal of a short password through the login flow, a whole
 // login against the service stand-in with the frame's post-login steps, the remembered hash,
-// and the version check with the updater rule.
+// the focus at start with Enter logging in, and the version check with the updater rule.
 #include <QObject>
 
 namespace dovl {
@@ -14,6 +14,8 @@ private slots:
     void passwordLengthCheck();
     void onlineLoginRunsPostLoginSteps();
     void rememberedHashIsReplacedByTyping();
+    void focusAndEnter_data();
+    void focusAndEnter();
     void versionCheckUsesConfiguredUpdater_data();
     void versionCheckUsesConfiguredUpdater();
 };

@@ -8,14 +8,35 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSplitter>
+#include <QPointer>
+#include <functional>
+#include <utility>
+#include <memory>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTranslator>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "SessionServices.h"
+#include "SimProcess.h"
+#include "service/ServiceClient.h"
+#include "send/CMessageSendEx.h"
+#include "send/CdovlView.h"
+#include "Translations.h"
 
 #include "CLoginView.h"
 #include "CNavigationBar.h"
 #include "CNewReplyPopup.h"
 #include "CPlaceholderView.h"
+#include "send/CPreviewMsg.h"
+#include "send/NormalSend.h"
 #include "CommandIds.h"
 #include "GuiFixture.h"
 
@@ -111,10 +132,23 @@ void TestMainFrame::laterWorkStaysDisabledUntilInstalled() {
     for (int id : {int(kCmdLogin), int(kCmdMenuLogin), int(kCmdClearData), int(kCmdAbout), int(kCmdExit), int(kCmdUpgrade)})
         QVERIFY2(frame.IsCommandEnabled(id), qPrintable(QString::number(id)));
     QVERIFY(!frame.Navigation()->IsItemEnabled(ViewKind::Contacts));
+    // Pointed at, a disabled command or item says it is not available yet: in the tool bar, in
+    // the menus (which show tool tips) and in the navigation tree.
+    const QString notYet = QStringLiteral("该功能尚未开放");
+    for (int id : {int(kCmdUserManage), int(kCmdMenuUserManage), int(kCmdSettings), int(kCmdBackupLocal)})
+        for (QAction* a : frame.findChildren<QAction*>())
+            if (a->data().toInt() == id) QCOMPARE(a->toolTip(), notYet);
+    for (QAction* top : frame.menuBar()->actions()) QVERIFY(top->menu() && top->menu()->toolTipsVisible());
+    QTreeWidgetItem* records = nullptr;
+    for (QTreeWidgetItem* item : frame.Navigation()->Tree()->findItems(QStringLiteral("短信记录"), Qt::MatchExactly))
+        records = item;
+    QVERIFY(records);
+    QCOMPARE(records->toolTip(0), notYet);
 
     frame.RegisterCommand(kCmdSettings, [] {});
     QVERIFY(frame.IsCommandEnabled(kCmdSettings));
     QVERIFY(frame.IsCommandEnabled(kCmdMenuSettings));
+    QCOMPARE(frame.Action(kCmdSettings)->toolTip(), QStringLiteral("系统设置"));  // its own name again
     frame.SetViewFactory(ViewKind::Contacts, [](QWidget* p) { return new QLabel(p); });
     QVERIFY(frame.Navigation()->IsItemEnabled(ViewKind::Contacts));
 
@@ -272,7 +306,7 @@ void TestMainFrame::keepAliveFailureRule() {
     QCOMPARE(frame.BalanceText(), QString());
 }
 
-void TestMainFrame::ticksAreSkippedWhileBusy() {
+void TestMainFrame::ticksRunUnderOpenBoxes() {
     GuiFixture fx;
     CMainFrame& frame = fx.Frame();
     fx.Ctx().session.Online = true;
@@ -285,20 +319,89 @@ void TestMainFrame::ticksAreSkippedWhileBusy() {
         if (fetches == 1) frame.OnTimer(CMainFrame::kTimerReplies);  // nested in a tick: skipped
     };
     fx.whileShowing = [&] { frame.OnTimer(CMainFrame::kTimerFollowUp); };
-
     frame.OnTimer(CMainFrame::kTimerReplies);
     QCOMPARE(fetches, 1);
-    QCOMPARE(followUps, 0);
+    QCOMPARE(followUps, 0);  // the question belongs to a tick: the other tick waits its turn
 
-    // A message box opened outside any tick also holds the ticks back.
-    fx.Ui().MessageBox("提示文字", "提示", MsgIcon::Information);
-    QCOMPARE(followUps, 0);
-
-    // Nothing running: the tick does its work (the follow-up runs even offline).
-    fx.whileShowing = nullptr;
-    fx.Ctx().session.Online = false;
-    frame.OnTimer(CMainFrame::kTimerFollowUp);
+    // A message box of the person's own work does not hold the ticks back.
+    fx.Ui().MessageBox("短信已发送，请查阅短信记录!", "提示", MsgIcon::Information);
     QCOMPARE(followUps, 1);
+
+    // What a tick shows under an open box: a balloon at once, a message once the box has closed.
+    frame.Hooks().fetchReplies = [&] {
+        fx.Ui().Balloon("鸥讯通", "新回复", MsgIcon::Information, 1000);
+        fx.Ui().MessageBox("回复已收取", "提示", MsgIcon::Information);
+    };
+    std::vector<std::string> duringBox;
+    bool ticked = false;
+    fx.whileShowing = [&] {
+        if (std::exchange(ticked, true)) return;
+        frame.OnTimer(CMainFrame::kTimerReplies);
+        for (const auto& shown : fx.shown) duringBox.push_back(shown.text);
+    };
+    fx.shown.clear();
+    fx.Ui().MessageBox("短信已发送，请查阅短信记录!", "提示", MsgIcon::Information);
+    QCOMPARE(duringBox, (std::vector<std::string>{"短信已发送，请查阅短信记录!", "新回复"}));
+    QCOMPARE(fx.Ui().DeferredCount(), size_t(1));
+    QCoreApplication::processEvents();
+    QCOMPARE(fx.Ui().DeferredCount(), size_t(0));
+    QCOMPARE(fx.Texts(), (std::vector<std::string>{"短信已发送，请查阅短信记录!", "回复已收取"}));
+
+    // With nothing open, a tick's message shows right away.
+    fx.shown.clear();
+    frame.OnTimer(CMainFrame::kTimerReplies);
+    QCOMPARE(fx.Texts(), std::vector<std::string>{"回复已收取"});
+}
+
+void TestMainFrame::keepAliveRunsUnderRealMessageBox() {
+    // The service ends a session that stays silent for two minutes; a box stays open for five.
+    SimProcess sim;
+    if (!sim.Start()) QSKIP(qPrintable(sim.Error()));
+    QVERIFY(sim.Control("/control/config", R"({"sessionTimeoutSeconds":120})"));
+    GuiFixture fx(GuiFixture::IniLines{{"ServiceHost", sim.Host()}, {"ServiceDomain", sim.Host()}});
+    CMainFrame& frame = fx.Frame();
+    SessionServices services(frame);
+    CLoginView* login = frame.LoginView();
+    login->AccountEdit()->setText(QStringLiteral("demo001"));
+    login->UserEdit()->setText(QStringLiteral("zhang01"));
+    login->PasswordEdit()->setText(QStringLiteral("zhang123"));
+    login->OnLogin();
+    QVERIFY2(fx.Ctx().session.Online, fx.shown.empty() ? "" : fx.shown[0].text.c_str());
+    QVERIFY(sim.Control("/control/journal/clear", "{}"));
+
+    // Real windows from here on: the box is a modal QMessageBox.
+    fx.Ui().SetMessageHook(nullptr);
+    fx.Ui().SetQuestionHook(nullptr);
+    bool boxWasOpen = true, clockMoved = true;
+    QTimer::singleShot(0, &frame, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        for (int i = 0; i < 3; ++i) {
+            boxWasOpen = boxWasOpen && box && QApplication::activeModalWidget() == box;
+            clockMoved = clockMoved && sim.Control("/control/clock", R"({"advanceSeconds":100})");
+            frame.OnTimer(CMainFrame::kTimerKeepAlive);  // the tick as the timer delivers it
+        }
+        if (box) box->close();
+    });
+    fx.Ui().MessageBox("短信已发送，请查阅短信记录!", "提示", MsgIcon::Information);
+    QVERIFY(boxWasOpen);
+    QVERIFY(clockMoved);
+
+    // Every tick reached the service and kept the session: still online after 300 s.
+    ServiceClient control(fx.Dir(), 5000, 5000);
+    std::string journal;
+    QCOMPARE(control.Get(sim.Host() + "/control/journal", "", journal), ServiceClient::kOk);
+    // (The client hands back the body from its first XML declaration: count the accepted replies.)
+    int heartbeats = 0;
+    const std::string accepted = "<HeartBeat><ErrorNum>0</ErrorNum></HeartBeat>";
+    for (size_t at = 0; (at = journal.find(accepted, at)) != std::string::npos; ++at) ++heartbeats;
+    QVERIFY2(heartbeats == 3, journal.c_str());
+    QVERIFY(fx.Ctx().session.Online);
+    QCOMPARE(frame.StatusText(), QStringLiteral("与服务器保持连接成功"));
+    QVERIFY(frame.OnlineIconShown());
+    // The session is really alive at the service: the next keep-alive is accepted too.
+    QVERIFY(sim.Control("/control/clock", R"({"advanceSeconds":100})"));
+    frame.OnTimer(CMainFrame::kTimerKeepAlive);
+    QCOMPARE(frame.StatusText(), QStringLiteral("与服务器保持连接成功"));
 }
 
 void TestMainFrame::timerRulesForOnlineWork() {
@@ -388,7 +491,7 @@ void TestMainFrame::linkCommandsRefuseNonWebLinks() {
     QVERIFY(!frame.IsCommandEnabled(kCmdWhiteListSystem));
 }
 
-void TestMainFrame::aboutBoxShowsBrandingAndHoldsTicks() {
+void TestMainFrame::aboutBoxShowsBrandingAndTicksRun() {
     GuiFixture fx;
     fx.Ctx().Branding().Software_Copyright = "测试公司 版权所有";
     fx.Ctx().Branding().Software_Phone = "客服热线：010-12345678";
@@ -406,7 +509,7 @@ void TestMainFrame::aboutBoxShowsBrandingAndHoldsTicks() {
         for (QLabel* label : box->findChildren<QLabel*>())
             if (!label->text().isEmpty()) texts << label->text();
         for (QPushButton* b : box->findChildren<QPushButton*>()) buttons << b->text();
-        frame.OnTimer(CMainFrame::kTimerFollowUp);  // the box is modal: the tick waits
+        frame.OnTimer(CMainFrame::kTimerFollowUp);  // the box is modal: the tick runs all the same
         box->close();
     });
     frame.ExecuteCommand(kCmdAbout);
@@ -415,8 +518,6 @@ void TestMainFrame::aboutBoxShowsBrandingAndHoldsTicks() {
     QCOMPARE(texts, (QStringList{QStringLiteral("鸥讯通 版本 7.0"), QStringLiteral("测试公司 版权所有"),
                                  QStringLiteral("客服热线：010-12345678")}));
     QCOMPARE(buttons, QStringList{QStringLiteral("确定")});
-    QCOMPARE(followUps, 0);
-    frame.OnTimer(CMainFrame::kTimerFollowUp);
     QCOMPARE(followUps, 1);
 }
 
@@ -443,6 +544,227 @@ void TestMainFrame::noticeWindowsOfThePort() {
     port.TimedNotice("鸥讯通，有新版本，正在更新，请稍后！", "提示", 0);
     QCOMPARE(port.ModalDepth(), 0);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+namespace {
+
+// Opens a window with `open` and, once it runs, reports the text of its default button and the
+// widget that has the focus, then presses `key` on the focused widget. `closedByKey` tells
+// whether that ended the window; a window still open afterwards is closed so the test goes on.
+struct ModalProbe {
+    QString defaultButton;
+    QString focusedButton;
+    bool closedByKey = false;
+
+    void Run(Qt::Key key, const std::function<void()>& open) {
+        QPointer<QWidget> window;
+        QTimer::singleShot(0, [this, key, &window] {
+            window = QApplication::activeModalWidget();
+            if (!window) return;
+            for (QPushButton* b : window->findChildren<QPushButton*>())
+                if (b->isDefault()) defaultButton = b->text();
+            QWidget* focus = window->focusWidget() ? window->focusWidget() : window.data();
+            if (auto* b = qobject_cast<QPushButton*>(focus)) focusedButton = b->text();
+            QTest::keyClick(focus, key);
+            // Still open after the key: noted, then closed.
+            QTimer::singleShot(0, [this, &window] {
+                if (window && window->isVisible()) {
+                    closedByKey = false;
+                    window->close();
+                }
+            });
+            closedByKey = true;
+        });
+        open();
+        QCoreApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+void TestMainFrame::destructiveQuestionsDefaultToCancel_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("defaultButton");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("question, Enter") << "question" << int(Qt::Key_Return) << QStringLiteral("确定") << true;
+    QTest::newRow("question, Escape") << "question" << int(Qt::Key_Escape) << QStringLiteral("确定") << false;
+    QTest::newRow("destructive, Enter") << "destructive" << int(Qt::Key_Return) << QStringLiteral("取消") << false;
+    QTest::newRow("destructive, Escape") << "destructive" << int(Qt::Key_Escape) << QStringLiteral("取消") << false;
+    QTest::newRow("warning, Enter") << "warning" << int(Qt::Key_Return) << QStringLiteral("取消") << false;
+}
+
+void TestMainFrame::destructiveQuestionsDefaultToCancel() {
+    QFETCH(QString, kind);
+    QFETCH(int, key);
+    QFETCH(QString, defaultButton);
+    QFETCH(bool, answer);
+    QtUiPort port;  // real boxes
+    ModalProbe probe;
+    bool result = !answer;
+    probe.Run(Qt::Key(key), [&] {
+        if (kind == QLatin1String("destructive")) result = port.DestructiveQuestion("您是否确定要清空所有数据？", "询问");
+        else if (kind == QLatin1String("warning")) result = port.Question("确定是否还要发送", "警告", MsgIcon::Warning);
+        else result = port.Question("短信内容，将被截成2段发送，您确认要发送吗？", "询问");
+    });
+    QVERIFY(probe.closedByKey);
+    QCOMPARE(probe.defaultButton, defaultButton);
+    QCOMPARE(probe.focusedButton, defaultButton);  // Enter goes to the focused button first
+    QCOMPARE(result, answer);
+}
+
+void TestMainFrame::destructiveCommandsAskWithCancelDefault() {
+    GuiFixture fx;
+    CMainFrame& frame = fx.Frame();
+    fx.Ctx().session.Online = true;
+    fx.Ctx().session.Account = "demo001";
+    frame.ExecuteCommand(kCmdClearData);
+    CMessageSendEx screen(fx.Ctx(), frame.Client(), fx.Ui(), frame.PendingRecipients());
+    frame.PendingRecipients() = {"13800000001"};
+    screen.ClearAll();
+    QCOMPARE(fx.Texts(Kind::Question), (std::vector<std::string>{"您是否确定要清空所有数据？", "您确认要清除所有添加的手机号码？"}));
+    for (const auto& shown : fx.shown) QVERIFY2(shown.destructive, shown.text.c_str());
+    QCOMPARE(frame.PendingRecipients().size(), size_t(1));  // Cancel: nothing cleared
+}
+
+void TestMainFrame::dialogsHaveDefaultAndEscapeCancels() {
+    GuiFixture fx;
+    CMainFrame& frame = fx.Frame();
+    fx.Ui().SetMessageHook(nullptr);
+    fx.Ui().SetQuestionHook(nullptr);
+    struct Case {
+        const char* name;
+        QString defaultButton;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"about", QStringLiteral("确定"), [&] { frame.ExecuteCommand(kCmdAbout); }},
+        {"message", QStringLiteral("确定"), [&] { fx.Ui().MessageBox("数据加载完成", "提示", MsgIcon::Information); }},
+        {"urgent notice", QStringLiteral("我知道了！"), [&] { fx.Ui().UrgentNotice("今晚系统维护"); }},
+        {"preview", QStringLiteral("确定"), [&] {
+             CPreviewMsg dialog(fx.Ui(), &frame);
+             QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+         }},
+    };
+    for (const Case& c : cases) {
+        ModalProbe probe;
+        probe.Run(Qt::Key_Escape, c.open);
+        QVERIFY2(probe.closedByKey, c.name);
+        QVERIFY2(probe.defaultButton == c.defaultButton, c.name);
+    }
+}
+
+void TestMainFrame::draftSurvivesViewSwitchesAndLogins() {
+    GuiFixture fx;
+    CMainFrame& frame = fx.Frame();
+    frame.SetViewFactory(ViewKind::Send, [&frame](QWidget* parent) { return new CdovlView(frame, parent); });
+    auto screen = [&] {
+        auto* tabs = qobject_cast<CdovlView*>(frame.WorkingView());
+        return tabs ? tabs->SendScreen() : nullptr;
+    };
+    // Offline with local data is enough: the draft does not need the service.
+    auto logIn = [&](const char* account) {
+        fx.Ctx().session.Account = account;
+        frame.AfterLogin(LoginResult::OfflineLocal);
+        QCoreApplication::processEvents();  // the replaced views go
+    };
+    logIn("demo001");
+    QVERIFY(screen());
+    CMessageSendEx* first = screen();
+    const QDate day = QDate::currentDate().addDays(3);
+    first->ContentEdit()->setPlainText(QStringLiteral("周五下午三点开会"));
+    first->NameBox()->setChecked(true);
+    first->ScheduledBox()->setChecked(true);
+    first->DateEdit()->setDate(day);
+    first->NumberEdit()->setText(QStringLiteral("13800000001"));
+    QTest::keyClick(first->NumberEdit(), Qt::Key_Return);
+    first->NumberEdit()->setText(QStringLiteral("1390000"));  // half typed
+
+    auto expectDraft = [&](const char* when) {
+        CMessageSendEx* v = screen();
+        QVERIFY2(v, when);
+        QVERIFY2(v->ContentEdit()->toPlainText() == QStringLiteral("周五下午三点开会"), when);
+        QVERIFY2(v->NameBox()->isChecked() && !v->SalutationBox()->isEnabled(), when);
+        QVERIFY2(v->ScheduledBox()->isChecked() && v->DateEdit()->isEnabled() && v->DateEdit()->date() == day, when);
+        QVERIFY2(v->NumberEdit()->text() == QStringLiteral("1390000"), when);
+        QVERIFY2(v->NumberList()->count() == 1 && v->CountLabel()->text() == QStringLiteral("数量[1]"), when);
+    };
+
+    // The reply pop-up's item goes to the conversations; the send screen is made anew after.
+    frame.NewReplyPopup()->ChooseItem(CNewReplyPopup::kItemTalk);
+    QCOMPARE(frame.CurrentView(), ViewKind::Talk);
+    frame.ShowSendLayout();
+    QVERIFY(screen() != first);
+    expectDraft("after the conversations");
+
+    // "登录" while offline shows the login view; a new login of the same account.
+    frame.ExecuteCommand(kCmdLogin);
+    QCOMPARE(frame.CurrentView(), ViewKind::Login);
+    logIn("demo001");
+    expectDraft("after a new login");
+
+    // Another account starts afresh.
+    frame.ExecuteCommand(kCmdLogin);
+    logIn("other01");
+    QVERIFY(screen());
+    QCOMPARE(screen()->ContentEdit()->toPlainText(), QString::fromUtf8(kContentHint));
+    QVERIFY(!screen()->NameBox()->isChecked() && !screen()->ScheduledBox()->isChecked());
+    QCOMPARE(screen()->NumberList()->count(), 0);
+    QVERIFY(frame.PendingRecipients().empty());
+}
+
+void TestMainFrame::qtStandardTextsInChinese() {
+    const QLocale before;
+    QTranslator* translator = InstallQtTranslations(*QCoreApplication::instance());
+    QVERIFY2(translator, "qtbase_zh_CN.qm is not installed (Debian qt6-translations-l10n)");
+    QDialogButtonBox buttons(QDialogButtonBox::Open | QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    const QString open = buttons.button(QDialogButtonBox::Open)->text();
+    const QString save = buttons.button(QDialogButtonBox::Save)->text();
+    const QString cancel = buttons.button(QDialogButtonBox::Cancel)->text();
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList menuTexts;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) menuTexts << a->text();
+    const QString month = QLocale().monthName(1);
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+    QLocale::setDefault(before);
+
+    QVERIFY2(open.startsWith(QStringLiteral("打开")), qPrintable(open));
+    QVERIFY2(save.startsWith(QStringLiteral("保存")), qPrintable(save));
+    QCOMPARE(cancel, QStringLiteral("取消"));
+    QVERIFY2(menuTexts.size() > 3 && menuTexts.first().startsWith(QStringLiteral("撤消")), qPrintable(menuTexts.join(u'|')));
+    QCOMPARE(month, QStringLiteral("一月"));  // the date pickers' calendar
+}
+
+void TestMainFrame::windowFitsSmallScreen() {
+    // 1366 x 768 with a 40-pixel task bar; the window frame comes on top of the window.
+    const QRect available(0, 0, 1366, 728);
+    const QMargins assumedFrame(8, 34, 8, 8);
+    for (ViewKind kind : {ViewKind::Login, ViewKind::Send}) {
+        GuiFixture fx;
+        CMainFrame& frame = fx.Frame();
+        frame.SetViewFactory(ViewKind::Send, [&frame](QWidget* parent) { return new CdovlView(frame, parent); });
+        frame.SwitchView(kind);
+        // Before it is shown the frame is not known: room is left for a usual one.
+        frame.FitToScreen(available);
+        QCOMPARE(frame.size(), QSize(1100, 728 - assumedFrame.top() - assumedFrame.bottom()));
+        // Nothing inside keeps the window from getting that small.
+        QVERIFY2(frame.minimumSizeHint().height() <= frame.height(), qPrintable(QString::number(frame.minimumSizeHint().height())));
+        QVERIFY(frame.minimumSizeHint().width() <= frame.width());
+        // Shown, it fits with the frame it really has.
+        frame.show();
+        QCoreApplication::processEvents();
+        frame.FitToScreen(available);
+        QVERIFY(available.contains(frame.frameGeometry()));
+        QVERIFY(frame.height() <= 720);
+    }
+    // A large screen gets the usual size.
+    GuiFixture fx;
+    CMainFrame& frame = fx.Frame();
+    frame.FitToScreen(QRect(0, 0, 1920, 1040));
+    QCOMPARE(frame.size(), QSize(1100, 720));
 }
 
 }  // namespace dovl

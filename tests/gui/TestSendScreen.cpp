@@ -499,6 +499,19 @@ void TestSendScreen::scheduledSendCarriesTheMinuteShown() {
     QVERIFY2(frame.BalanceText().startsWith(QStringLiteral("剩余短信 %1 条").arg(balance - 1)), qPrintable(frame.BalanceText()));
 }
 
+void TestSendScreen::tabLeavesContentBox() {
+    ScreenFixture f;
+    f.view->show();
+    QPlainTextEdit* content = f.view->ContentEdit();
+    content->setFocus();
+    QCOMPARE(f.view->focusWidget(), content);
+    content->setPlainText(QStringLiteral("开会"));
+    QTest::keyClick(content, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClick(content, Qt::Key_Tab);
+    QCOMPARE(content->toPlainText(), QStringLiteral("开会"));  // no tab character, either way
+    QVERIFY(f.view->focusWidget() != content);
+}
+
 void TestSendScreen::previewDialogChecksNumber() {
     GuiFixture fx;
     CPreviewMsg dialog(fx.Ui());

@@ -18,6 +18,7 @@ private slots:
     void restrictedAccounts();
     void realSendOfThreeNumbers();
     void scheduledSendCarriesTheMinuteShown();
+    void tabLeavesContentBox();
     void previewDialogChecksNumber();
     void previewSend();
 };

@@ -435,7 +435,7 @@ void ClearLocalData(AppContext& ctx, UiPort& ui) {
         ui.MessageBox("您尚未在线登录!", "提示", MsgIcon::Information);
         return;
     }
-    if (!ui.Question("您是否确定要清空所有数据？", "询问")) return;
+    if (!ui.DestructiveQuestion("您是否确定要清空所有数据？", "询问")) return;
     std::string fileName;
     if (!AccountDatabaseFileName(s.Account, fileName) || fileName != s.DbFileName) return;
     const std::string path = ctx.InstallDir() + fileName;

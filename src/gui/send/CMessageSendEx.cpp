@@ -21,6 +21,7 @@
 #include "UiPort.h"
 #include "app/AppContext.h"
 #include "send/CPreviewMsg.h"
+#include "send/SendDraft.h"
 #include "send/NormalSend.h"
 #include "send/NumberList.h"
 #include "send/NumberWorkbook.h"
@@ -65,7 +66,9 @@ void CMessageSendEx::BuildControls() {
     // Left: the message, its counts and options, the schedule and the two send buttons.
     m_content = new QPlainTextEdit(this);
     m_content->setObjectName(QStringLiteral("content"));
-    m_content->setMinimumHeight(160);
+    m_content->setMinimumHeight(120);
+    // Tab moves on to the next control; a message has no use for a tab character.
+    m_content->setTabChangesFocus(true);
     m_content->installEventFilter(this);
     m_content->viewport()->installEventFilter(this);
     m_lengthLabel = new QLabel(this);
@@ -181,6 +184,50 @@ void CMessageSendEx::BuildControls() {
     connect(m_load, &QPushButton::clicked, this, &CMessageSendEx::LoadNumbers);
     connect(m_delete, &QPushButton::clicked, this, &CMessageSendEx::DeleteSelected);
     connect(m_clear, &QPushButton::clicked, this, &CMessageSendEx::ClearAll);
+
+    // Every change of the message, its options or the typed number goes into the draft.
+    connect(m_content, &QPlainTextEdit::textChanged, this, &CMessageSendEx::SaveDraft);
+    connect(m_number, &QLineEdit::textChanged, this, &CMessageSendEx::SaveDraft);
+    for (QCheckBox* box : {m_salutation, m_name, m_scheduled})
+        connect(box, &QCheckBox::toggled, this, &CMessageSendEx::SaveDraft);
+    connect(m_date, &QDateEdit::dateChanged, this, &CMessageSendEx::SaveDraft);
+    connect(m_time, &QTimeEdit::timeChanged, this, &CMessageSendEx::SaveDraft);
+}
+
+void CMessageSendEx::UseDraft(SendDraft* draft) {
+    m_draft = draft;
+    if (!m_draft) return;
+    if (m_draft->saved) RestoreDraft();
+    SaveDraft();
+}
+
+void CMessageSendEx::RestoreDraft() {
+    m_restoring = true;
+    // An account held to a fixed text keeps the text the screen was given.
+    const bool fixedText = !RestrictedContent(m_ctx, m_authorisation->isChecked(), std::string()).content.empty();
+    if (!fixedText) SetContent(m_draft->content.toStdString());
+    // Salutation and name exclude each other: the toggles keep the other box's state right.
+    m_salutation->setChecked(m_draft->bySalutation);
+    m_name->setChecked(m_draft->byName && !m_draft->bySalutation);
+    m_scheduled->setChecked(m_draft->scheduled);
+    if (m_draft->date.isValid()) m_date->setDate(m_draft->date);
+    if (m_draft->time.isValid()) m_time->setTime(m_draft->time);
+    OnScheduledToggled(m_scheduled->isChecked());
+    m_number->setText(m_draft->typedNumber);
+    m_restoring = false;
+    Recount();
+}
+
+void CMessageSendEx::SaveDraft() {
+    if (!m_draft || m_restoring) return;
+    m_draft->saved = true;
+    m_draft->content = m_content->toPlainText();
+    m_draft->typedNumber = m_number->text();
+    m_draft->bySalutation = m_salutation->isChecked();
+    m_draft->byName = m_name->isChecked();
+    m_draft->scheduled = m_scheduled->isChecked();
+    m_draft->date = m_date->date();
+    m_draft->time = m_time->time();
 }
 
 void CMessageSendEx::FirstShow() {
@@ -200,6 +247,8 @@ void CMessageSendEx::FirstShow() {
     // Screens not available yet: the recipient picker and the phrase picker.
     m_addCard->setEnabled(false);
     m_phrase->setEnabled(false);
+    m_addCard->setToolTip(QStringLiteral("该功能尚未开放"));
+    m_phrase->setToolTip(QStringLiteral("该功能尚未开放"));
     RefreshRecipients();
 }
 
@@ -401,7 +450,7 @@ void CMessageSendEx::DeleteSelected() {
 }
 
 void CMessageSendEx::ClearAll() {
-    if (!m_ui.Question("您确认要清除所有添加的手机号码？", "询问", MsgIcon::Question)) return;
+    if (!m_ui.DestructiveQuestion("您确认要清除所有添加的手机号码？", "询问", MsgIcon::Question)) return;
     m_recipients.clear();
     m_list->clear();
     Recount();

@@ -25,6 +25,7 @@ namespace dovl {
 
 class AppContext;
 class ServiceClient;
+struct SendDraft;
 class UiPort;
 
 class CMessageSendEx : public QWidget {
@@ -37,6 +38,10 @@ public:
 
     // The source of "now" for the scheduled-time check (tests give a manual clock).
     void SetClock(const Clock* clock);
+
+    // Takes up the draft (when it holds one) and keeps it up to date from now on; the draft
+    // outlives the screen. Without one the screen forgets its message when it goes.
+    void UseDraft(SendDraft* draft);
 
     // Re-reads the recipient list (the address book and pickers add to it) and refills the rows.
     void RefreshRecipients();
@@ -112,6 +117,8 @@ private:
     // the content was restricted.
     bool EnforceFixedContent(bool always);
     const Clock& Now() const;
+    void SaveDraft();
+    void RestoreDraft();
 
     AppContext& m_ctx;
     ServiceClient& m_client;
@@ -122,6 +129,8 @@ private:
     bool m_shown = false;
     bool m_sending = false;
     bool m_settingText = false;
+    SendDraft* m_draft = nullptr;
+    bool m_restoring = false;
     int m_currentLength = 0;
     QString m_acceptedText;  // the content before the last edit (an edit beyond the limit is undone)
 

@@ -22,6 +22,8 @@ CPreviewMsg::CPreviewMsg(UiPort& ui, QWidget* parent) : QDialog(parent), m_ui(ui
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("确定"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
+    // Enter sends the preview (after the number check), Escape cancels.
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &CPreviewMsg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CPreviewMsg::reject);
     auto* layout = new QVBoxLayout(this);

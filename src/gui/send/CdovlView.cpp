@@ -9,9 +9,12 @@ namespace dovl {
 
 CdovlView::CdovlView(CMainFrame& frame, QWidget* parent) : QTabWidget(parent) {
     m_send = new CMessageSendEx(frame.Context(), frame.Client(), frame.Ui(), frame.PendingRecipients(), this);
+    // The message being written comes back whenever the send layout shows again.
+    m_send->UseDraft(&frame.Draft());
     addTab(m_send, QStringLiteral("普通群发模式"));
     const int custom = addTab(new CPlaceholderView(QStringLiteral("自定义群发模式"), this), QStringLiteral("自定义群发模式"));
     setTabEnabled(custom, false);
+    setTabToolTip(custom, QStringLiteral("该功能尚未开放"));
     // After every send and preview the balance pane shows the session balance (charged by the
     // send, or read back from the service when a batch failed without a clear answer).
     connect(m_send, &CMessageSendEx::balanceChanged, this, [&frame] {
