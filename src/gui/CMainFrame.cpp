@@ -100,6 +100,12 @@ CMainFrame::CMainFrame(AppContext& ctx, QtUiPort& ui, FrameOptions options, QWid
         DepthScope scope(m_waitDepth);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
+    // The same while a database file is locked by another process (dovl-cli, a second window):
+    // the write waits for it without freezing the window.
+    m_ctx.db.SetWhileBusy([this] {
+        DepthScope scope(m_waitDepth);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
     m_ui.SetFrame(this);
     if (options.fetchSoftwareInfo) FetchSoftwareInfo(m_ctx, *m_client, m_ui);
 

@@ -39,6 +39,8 @@ std::string AppContext::ConnectionString(const std::string& fileName) const {
 }
 
 bool AppContext::OpenAppDatabase(const std::string& fileName, UiPort& ui) {
+    // Copied contacts belong to the database they were copied from.
+    if (db.FilePath() != m_installDir + fileName) contactClipboard.Clear();
     db.Close();
     if (!IsPlainFileName(fileName) || !db.Open(ConnectionString(fileName))) {
         ui.MessageBox("打开数据库失败！\n" + m_installDir + fileName, "鸥讯通", MsgIcon::None);

@@ -112,6 +112,12 @@ TEST_F(ContactOperationsTest, CopyAddsAReferenceCutMovesOwnership) {
     ASSERT_TRUE(ops->Paste(c));
     EXPECT_EQ(OwnerOf("13800000002"), std::to_string(b));
     EXPECT_TRUE(HasRef(c, "13800000002"));
+
+    // Reopening the same database keeps the clipboard; another account's database empties it.
+    ASSERT_TRUE(ctx->OpenAppDatabase(kOfflineDbName, ui));
+    EXPECT_FALSE(ctx->contactClipboard.Empty());
+    ASSERT_TRUE(ctx->OpenAppDatabase(kTemplateDbName, ui));
+    EXPECT_TRUE(ctx->contactClipboard.Empty());
 }
 
 TEST_F(ContactOperationsTest, CutOfAReferenceMovesTheReference) {
