@@ -48,4 +48,7 @@ std::string LeftUtf16(std::string_view utf8, std::size_t units);
 // Invalid bytes yield U+FFFD and advance by one.
 char32_t NextCodePoint(std::string_view utf8, std::size_t& pos);
 
+// Appends the UTF-8 bytes of code point `cp` (at most U+10FFFF; callers pass no surrogates).
+void AppendUtf8(std::string& out, char32_t cp);
+
 }  // namespace dovl

@@ -49,6 +49,28 @@ TEST(TextCodec, MeasuresAndCuts) {
     EXPECT_FALSE(IsValidUtf8(std::string("\xC0\x80")));  // overlong NUL
 }
 
+// Each code point at the edges of the one- to four-byte forms encodes to that many bytes and
+// decodes back to itself.
+TEST(TextCodec, AppendUtf8AtEveryLengthBoundary) {
+    const struct {
+        char32_t cp;
+        std::size_t bytes;
+    } cases[] = {{0x41, 1}, {0x7F, 1}, {0x80, 2}, {0x7FF, 2}, {0x800, 3}, {0x597D, 3},
+                 {0xFFFF, 3}, {0x10000, 4}, {0x1F600, 4}, {0x10FFFF, 4}};
+    for (const auto& c : cases) {
+        std::string out = "x";
+        AppendUtf8(out, c.cp);
+        const unsigned cp = c.cp;
+        EXPECT_EQ(out.size(), 1 + c.bytes) << std::hex << cp;
+        std::size_t pos = 1;
+        EXPECT_EQ(static_cast<unsigned>(NextCodePoint(out, pos)), cp) << std::hex << cp;
+        EXPECT_EQ(pos, out.size());
+    }
+    std::string good;
+    AppendUtf8(good, 0x597D);
+    EXPECT_EQ(good, "好");
+}
+
 TEST(IniFile, ProfileSemantics) {
     std::string dir = TempDir();
     IniFile ini(dir + "setup.ini");
