@@ -11,45 +11,26 @@
 #include <filesystem>
 #include <fstream>
 
+#include "CliRun.h"
 #include "SessionE2eFixture.h"
 #include "session/ReplyFetcher.h"
 
 namespace dovl::test {
 namespace {
 
-struct CliRun {
-    int code = -1;
-    std::string output;  // standard output and error together
-};
-
 class CliSessionTest : public SessionE2eTest {
 protected:
     void SetUp() override {
-        if (std::string(DOVL_CLI_PATH).empty()) GTEST_SKIP() << "dovl-cli is not built";
+        if (!CliBuilt()) GTEST_SKIP() << "dovl-cli is not built";
         SessionE2eTest::SetUp();
         std::ofstream(tmp.File("pw.txt")) << "admin123\n";
     }
 
     std::string Creds() const { return " --account demo001 --user admin --password-file '" + tmp.File("pw.txt") + "'"; }
 
-    CliRun Run(const std::string& args) {
-        std::string cmd = std::string(DOVL_CLI_PATH) + " --data-dir '" + tmp.Dir() + "' " + args + " 2>&1";
-        CliRun r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
-        int status = ::pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
-    }
+    CliRun Run(const std::string& args) { return RunCli(tmp.Dir(), args); }
 
-    int Pages(const std::string& page) {
-        const Json journal = sim.Control("GET", "/control/journal?max=100000");
-        int n = 0;
-        for (const Json& e : sim::Items(journal["entries"])) n += sim::AsString(e["page"]) == page;
-        return n;
-    }
+    int Pages(const std::string& page) { return static_cast<int>(Requests(page).size()); }
 };
 
 // The README's example, for one user, with the service refusing a second login of a user who

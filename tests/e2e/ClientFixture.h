@@ -83,11 +83,43 @@ protected:
     }
     LoginResult LoginAdmin() { return Login("demo001", "admin", "admin123"); }
 
+    // Every page call the simulator's journal holds, in order.
+    std::vector<sim::Json> Journal() {
+        const sim::Json all = sim.Control("GET", "/control/journal?max=100000");
+        const sim::Json& entries = sim::Items(all["entries"]);
+        return std::vector<sim::Json>(entries.begin(), entries.end());
+    }
+    // The calls of one page, in order.
+    std::vector<sim::Json> Requests(const std::string& page) {
+        std::vector<sim::Json> out;
+        for (const sim::Json& e : Journal())
+            if (sim::AsString(e["page"]) == page) out.push_back(e);
+        return out;
+    }
+    // The value of parameter `name` in a journal entry, "<absent>" when it was not sent.
+    static std::string Param(const sim::Json& entry, const std::string& name) {
+        for (const sim::Json& p : sim::Items(entry["params"]))
+            if (sim::Items(p).size() == 2 && sim::AsString(sim::Items(p)[0]) == name) return sim::AsString(sim::Items(p)[1]);
+        return "<absent>";
+    }
+
     TempDir tmp;
     dovl::sim::test::SimProcess sim;
     RecordingUi ui;
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<ServiceClient> client;
+};
+
+// Logged in as the demo administrator, with the login's calls cleared from the journal and its
+// notices from the UI, so a test sees only what it caused.
+class OnlineClientTest : public ClientTest {
+protected:
+    void SetUp() override {
+        ClientTest::SetUp();
+        ASSERT_EQ(LoginAdmin(), LoginResult::Online);
+        sim.Control("POST", "/control/journal/clear");
+        ui.boxes.clear();
+    }
 };
 
 }  // namespace dovl::test

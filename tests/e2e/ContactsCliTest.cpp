@@ -1,53 +1,35 @@
 // dovl-cli contacts on the database a real login made: folders, adding with the dialog's
 // refusals, listing, and deleting with its confirmation and hand-over.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdio>
 
 #include "ClientFixture.h"
+#include "CliRun.h"
 #include "support/DbQuery.h"
 
 namespace dovl::test {
 namespace {
 
-struct CliResult {
-    int code = -1;
-    std::string output;
-};
-
 class ContactsCliTest : public ClientTest {
 protected:
     void SetUp() override {
-        if (std::string(DOVL_CLI_PATH).empty()) GTEST_SKIP() << "dovl-cli is not built";
+        if (!CliBuilt()) GTEST_SKIP() << "dovl-cli is not built";
         ClientTest::SetUp();
         ASSERT_EQ(LoginAdmin(), LoginResult::Online);  // creates demo001.mdb
     }
 
-    CliResult Run(const std::string& args) {
-        std::string cmd = std::string(DOVL_CLI_PATH) + " --data-dir '" + tmp.Dir() + "' " + args + " 2>&1";
-        CliResult r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
-        int status = ::pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
-    }
-    CliResult Contacts(const std::string& args) { return Run("contacts --account demo001 " + args); }
-    bool Has(const CliResult& r, const std::string& text) { return r.output.find(text) != std::string::npos; }
+    CliRun Run(const std::string& args) { return RunCli(tmp.Dir(), args); }
+    CliRun Contacts(const std::string& args) { return Run("contacts --account demo001 " + args); }
 };
 
 TEST_F(ContactsCliTest, FoldersAddListAndDeleteWithTheDialogsChecks) {
     ASSERT_EQ(Contacts("folders --new 客户").code, 0);
-    CliResult tree = Contacts("folders --new 北京 --parent 客户");
+    CliRun tree = Contacts("folders --new 北京 --parent 客户");
     ASSERT_EQ(tree.code, 0) << tree.output;
-    EXPECT_TRUE(Has(tree, "客户\n")) << tree.output;
-    EXPECT_TRUE(Has(tree, "\t  北京\n")) << tree.output;
+    EXPECT_TRUE(tree.Has("客户\n")) << tree.output;
+    EXPECT_TRUE(tree.Has("\t  北京\n")) << tree.output;
     EXPECT_EQ(Contacts("folders --new 北京 --parent 客户").code, 1);
 
-    CliResult add = Contacts("add --folder 客户/北京 --name 张三 --number 13800138000 --status 退订 --birthday 1990-1-2");
+    CliRun add = Contacts("add --folder 客户/北京 --name 张三 --number 13800138000 --status 退订 --birthday 1990-1-2");
     ASSERT_EQ(add.code, 0) << add.output;
     struct Case {
         std::string args, message;
@@ -59,9 +41,9 @@ TEST_F(ContactsCliTest, FoldersAddListAndDeleteWithTheDialogsChecks) {
         {"add --name 李四 --number 13800138001", "请选择需要添加的目录!"},
     };
     for (const Case& c : refusals) {
-        CliResult r = Contacts(c.args);
+        CliRun r = Contacts(c.args);
         EXPECT_EQ(r.code, 1) << c.args;
-        EXPECT_TRUE(Has(r, c.message)) << r.output;
+        EXPECT_TRUE(r.Has(c.message)) << r.output;
     }
 
     // A second folder lists the contact too, so deleting it from 北京 hands it over.
@@ -69,21 +51,21 @@ TEST_F(ContactsCliTest, FoldersAddListAndDeleteWithTheDialogsChecks) {
     const std::string colleagues = QueryText(ctx->db, "SELECT 目录编号 FROM 目录表 WHERE 目录名称 = '同事'");
     ExecOrFail(ctx->db, "INSERT INTO 用户复制表 (组别, 手机号码) VALUES (?, '13800138000')", {std::stoi(colleagues)});
 
-    CliResult list = Contacts("list --folder 北京");
+    CliRun list = Contacts("list --folder 北京");
     ASSERT_EQ(list.code, 0) << list.output;
-    EXPECT_TRUE(Has(list, "1\t13800138000\t张三\t\t未知\t1990-01-02\t退订\t\n")) << list.output;
-    EXPECT_TRUE(Has(list, "名片数：1")) << list.output;
+    EXPECT_TRUE(list.Has("1\t13800138000\t张三\t\t未知\t1990-01-02\t退订\t\n")) << list.output;
+    EXPECT_TRUE(list.Has("名片数：1")) << list.output;
 
-    CliResult cancelled = Contacts("delete 13800138000");
+    CliRun cancelled = Contacts("delete 13800138000");
     EXPECT_EQ(cancelled.code, 1);
     EXPECT_EQ(QueryText(ctx->db, "SELECT 组别 FROM 用户表 WHERE 手机号码 = '13800138000'"),
               QueryText(ctx->db, "SELECT 目录编号 FROM 目录表 WHERE 目录名称 = '北京'"));
-    CliResult del = Run("--yes contacts --account demo001 delete 13800138000");
+    CliRun del = Run("--yes contacts --account demo001 delete 13800138000");
     ASSERT_EQ(del.code, 0) << del.output;
     EXPECT_EQ(QueryText(ctx->db, "SELECT 组别 FROM 用户表 WHERE 手机号码 = '13800138000'"), colleagues);
     EXPECT_EQ(QueryText(ctx->db, "SELECT COUNT(*) FROM 用户复制表"), "0");
-    CliResult search = Contacts("list --search 13800138000 --column 手机号码");
-    EXPECT_TRUE(Has(search, "所在目录：同事\n")) << search.output;
+    CliRun search = Contacts("list --search 13800138000 --column 手机号码");
+    EXPECT_TRUE(search.Has("所在目录：同事\n")) << search.output;
 
     EXPECT_EQ(Contacts("list --folder 无此目录").code, 1);
     EXPECT_EQ(Contacts("bogus").code, 2);

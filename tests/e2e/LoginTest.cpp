@@ -13,14 +13,6 @@ using dovl::sim::Json;
 
 namespace {
 
-int JournalCount(dovl::sim::test::SimProcess& sim, const std::string& page) {
-    Json j = sim.Control("GET", "/control/journal");
-    int n = 0;
-    for (const Json& e : j["entries"])
-        if (e["page"].get<std::string>() == page) ++n;
-    return n;
-}
-
 // The open database has the template's tables and an account row.
 bool HasTemplateTablesAndAccountRow(CADODatabase& db) {
     CADORecordset rs(db);
@@ -55,7 +47,7 @@ TEST_F(ClientTest, OnlineFirstLoginCreatesAccountDatabase) {
     // The admin-name warning for a non-trial account.
     EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"管理员admin的用户名称存在安全风险，请在用户管理模块中立即修改成其他名称！"});
     // The password went out hashed; the clear text never crossed the wire.
-    EXPECT_EQ(JournalCount(sim, "Login.asp"), 1);
+    EXPECT_EQ(Requests("Login.asp").size(), 1u);
     Json j = sim.Control("GET", "/control/journal");
     for (const Json& e : j["entries"]) EXPECT_EQ(e["rawText"].get<std::string>().find("admin123"), std::string::npos);
 }
@@ -75,7 +67,7 @@ TEST_F(ClientTest, InputRefusalsBeforeAnyRequest) {
         EXPECT_EQ(Login(c.account, c.user, c.password), LoginResult::Refused) << c.message;
         EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{c.message});
     }
-    EXPECT_EQ(JournalCount(sim, "Login.asp"), 0);
+    EXPECT_EQ(Requests("Login.asp").size(), 0u);
 }
 
 TEST_F(ClientTest, RefusedFirstLoginLeavesNoDatabase) {
@@ -95,7 +87,7 @@ TEST_F(ClientTest, FirstLoginWithoutDatabaseEndsTheSession) {
     EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"帐号第一次登录时创建数据库失败!"});
     EXPECT_FALSE(ctx->session.Online);
     EXPECT_TRUE(ctx->session.ActiveID.empty());
-    EXPECT_EQ(JournalCount(sim, "Logoff.asp"), 1);
+    EXPECT_EQ(Requests("Logoff.asp").size(), 1u);
     EXPECT_EQ(ctx->db.FilePath(), tmp.File(kOfflineDbName));
     EXPECT_FALSE(std::filesystem::exists(tmp.File("demo001.mdb")));
     // Logged off: with the template back, the same user logs in at once (no code 1000).
@@ -139,7 +131,7 @@ TEST_F(ClientTest, UnopenableAccountDatabaseNamesItsFile) {
     EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"打开数据库失败！\n" + tmp.File("demo001.mdb")});
     EXPECT_EQ(std::filesystem::file_size(tmp.File("demo001.mdb")), 4096u);
     EXPECT_FALSE(ctx->session.Online);
-    EXPECT_EQ(JournalCount(sim, "Logoff.asp"), 1);
+    EXPECT_EQ(Requests("Logoff.asp").size(), 1u);
 }
 
 TEST_F(ClientTest, NoNetworkFirstLoginLeavesNoDatabase) {

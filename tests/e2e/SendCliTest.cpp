@@ -1,14 +1,12 @@
 // dovl-cli send against dovl-sim: a send that goes through, and its refusals with their exit
 // codes.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <csignal>
-
-#include <cstdio>
 #include <fstream>
 
 #include "ClientFixture.h"
+#include "CliRun.h"
 #include "send/SendJob.h"
 #include "store/CADORecordset.h"
 
@@ -17,15 +15,10 @@ namespace {
 
 using sim::Json;
 
-struct CliRun {
-    int code = -1;
-    std::string output;  // standard output and error together
-};
-
 class SendCliTest : public ClientTest {
 protected:
     void SetUp() override {
-        if (std::string(DOVL_CLI_PATH).empty()) GTEST_SKIP() << "dovl-cli is not built";
+        if (!CliBuilt()) GTEST_SKIP() << "dovl-cli is not built";
         ClientTest::SetUp();
         // Every run logs in anew without logging off.
         sim.Control("POST", "/control/config", Json{{"rejectConcurrentLogin", false}});
@@ -33,22 +26,12 @@ protected:
     }
 
     CliRun Run(const std::string& args, const std::string& env = "") {
-        std::string cmd = env + std::string(DOVL_CLI_PATH) + " --data-dir '" + tmp.Dir() +
-                          "' send --account demo001 --user admin --password-file '" + tmp.File("pw.txt") + "' " + args + " 2>&1";
-        CliRun r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        char buf[4096];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
-        int status = ::pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return RunCli(tmp.Dir(), "send --account demo001 --user admin --password-file '" + tmp.File("pw.txt") + "' " + args, env);
     }
 
     std::vector<Json> Batches() {
         std::vector<Json> out;
-        Json all = sim.Control("GET", "/control/journal?max=100000");
-        for (const Json& e : sim::Items(all["entries"]))
+        for (const Json& e : Journal())
             if (sim::AsString(e["page"]) == "SendMessSMS.asp" || sim::AsString(e["page"]) == "SendCustomSMS.asp") out.push_back(e);
         return out;
     }
@@ -63,10 +46,7 @@ TEST_F(SendCliTest, SendsToTypedAndLoadedNumbers) {
     EXPECT_NE(r.output.find("短信已发送，请查阅短信记录!"), std::string::npos) << r.output;
     auto batches = Batches();
     ASSERT_EQ(batches.size(), 1u);
-    std::string phones;
-    for (const Json& p : sim::Items(batches[0]["params"]))
-        if (sim::AsString(sim::Items(p)[0]) == "Phones") phones = sim::AsString(sim::Items(p)[1]);
-    EXPECT_EQ(phones, "13700137000;13800138000;13900139000");  // merged, sorted, once each
+    EXPECT_EQ(Param(batches[0], "Phones"), "13700137000;13800138000;13900139000");  // merged, sorted, once each
 }
 
 TEST_F(SendCliTest, RefusalsExitNonZeroWithTheScreensMessage) {
@@ -157,8 +137,7 @@ TEST_F(SendCliTest, ACrashedSendIsRecordedUpToItsLastBatchAndShowsInterrupted) {
         EXPECT_EQ(g.status, SendJob::kStatusInterrupted);
         EXPECT_EQ(g.total, 200);
         std::string expected;
-        Json journal = sim.Control("GET", "/control/journal?max=100000");
-        for (const Json& e : sim::Items(journal["entries"])) {
+        for (const Json& e : Journal()) {
             const std::string reply = sim::AsString(e["reply"]);
             if (*flags == '\0' && sim::AsString(e["page"]) == "MessSMSQuery.asp") expected = sim::test::Field(reply, "JobID") + ";;";
             // The recipients' identifiers, in the order the replies gave them.

@@ -29,29 +29,13 @@ struct Group {
     int mode = -1, total = -1, failed = -1, custom = -1;
 };
 
-class SendTest : public ClientTest {
+class SendTest : public OnlineClientTest {
 protected:
     void SetUp() override {
-        ClientTest::SetUp();
-        ASSERT_EQ(LoginAdmin(), LoginResult::Online);
-        sim.Control("POST", "/control/journal/clear");
-        ui.boxes.clear();  // the login's notices
+        OnlineClientTest::SetUp();
         startStock = ctx->session.SMSStock;
     }
 
-    // The requests of one page, in order.
-    std::vector<Json> Requests(const std::string& page) {
-        Json all = sim.Control("GET", "/control/journal?max=100000");
-        std::vector<Json> out;
-        for (const Json& e : sim::Items(all["entries"]))
-            if (sim::AsString(e["page"]) == page) out.push_back(e);
-        return out;
-    }
-    static std::string Param(const Json& entry, const std::string& name) {
-        for (const Json& p : sim::Items(entry["params"]))
-            if (sim::Items(p).size() == 2 && sim::AsString(sim::Items(p)[0]) == name) return sim::AsString(sim::Items(p)[1]);
-        return "<absent>";
-    }
     static std::vector<std::string> ParamNames(const Json& entry) {
         std::vector<std::string> out;
         for (const Json& p : sim::Items(entry["params"])) out.push_back(sim::AsString(sim::Items(p)[0]));

@@ -16,27 +16,8 @@ namespace {
 using sim::Json;
 using sim::test::Field;
 
-class SendPathsTest : public ClientTest {
+class SendPathsTest : public OnlineClientTest {
 protected:
-    void SetUp() override {
-        ClientTest::SetUp();
-        ASSERT_EQ(LoginAdmin(), LoginResult::Online);
-        sim.Control("POST", "/control/journal/clear");
-        ui.boxes.clear();
-    }
-
-    std::vector<Json> Requests(const std::string& page) {
-        Json all = sim.Control("GET", "/control/journal?max=10000");
-        std::vector<Json> out;
-        for (const Json& e : sim::Items(all["entries"]))
-            if (sim::AsString(e["page"]) == page) out.push_back(e);
-        return out;
-    }
-    static std::string Param(const Json& entry, const std::string& name) {
-        for (const Json& p : sim::Items(entry["params"]))
-            if (sim::Items(p).size() == 2 && sim::AsString(sim::Items(p)[0]) == name) return sim::AsString(sim::Items(p)[1]);
-        return "<absent>";
-    }
     long long ServiceBalance() {
         Json acc = sim.Control("GET", "/control/account/demo001");
         for (const Json& u : sim::Items(acc["users"]))

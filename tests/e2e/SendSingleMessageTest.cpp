@@ -9,21 +9,9 @@ namespace {
 
 using sim::Json;
 
-class SendSingleTest : public ClientTest {
+class SendSingleTest : public OnlineClientTest {
 protected:
-    void SetUp() override {
-        ClientTest::SetUp();
-        ASSERT_EQ(LoginAdmin(), LoginResult::Online);
-        sim.Control("POST", "/control/journal/clear");
-        ui.boxes.clear();
-    }
-    std::vector<Json> Requests() {
-        Json all = sim.Control("GET", "/control/journal?max=1000");
-        std::vector<Json> out;
-        for (const Json& e : all["entries"])
-            if (e["page"].get<std::string>() == "SendSMS.asp") out.push_back(e);
-        return out;
-    }
+    std::vector<Json> Requests() { return OnlineClientTest::Requests("SendSMS.asp"); }
     static std::vector<std::pair<std::string, std::string>> Params(const Json& e) {
         std::vector<std::pair<std::string, std::string>> out;
         for (const Json& p : e["params"]) out.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());

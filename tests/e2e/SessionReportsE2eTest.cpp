@@ -1,8 +1,8 @@
 // Delivery reports fetched from the simulator and folded into the send records, and the
 // command-line fetch.
-#include <cstdio>
 #include <string>
 
+#include "CliRun.h"
 #include "SessionE2eFixture.h"
 #include "session/DeliveryReports.h"
 #include "session/ReplyFetcher.h"
@@ -143,7 +143,7 @@ TEST_F(SessionReportsE2e, WithoutFetchSendStatThePageIsNeverCalledButFoldsRun) {
 
 // dovl-cli fetch: one reply fetch, one report fetch, every buffered report folded.
 TEST_F(SessionReportsE2e, CommandLineFetch) {
-    ASSERT_NE(std::string(DOVL_CLI_PATH), "");
+    ASSERT_TRUE(CliBuilt());
     // The account database with one sent batch, made by a first login of the client.
     Start();
     int parts = 0;
@@ -158,24 +158,18 @@ TEST_F(SessionReportsE2e, CommandLineFetch) {
     QueueReports("demo001", rs);
     const std::string pw = tmp.File("pw.txt");
     ASSERT_TRUE(WriteFileAtomic(pw, "admin123\n"));
-    auto run = [&](std::string& out) {
-        std::string cmd = std::string(DOVL_CLI_PATH) + " --data-dir " + tmp.Dir() +
-                          " fetch --account demo001 --user admin --password-file " + pw + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        char buf[4096];
-        size_t n;
-        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        return p ? pclose(p) : -1;
-    };
-    std::string out;
-    EXPECT_EQ(run(out), 0) << out;
+    auto run = [&] { return RunCli(tmp.Dir(), "fetch --account demo001 --user admin --password-file '" + pw + "'"); };
+    CliRun first = run();
+    const std::string& out = first.output;
+    EXPECT_EQ(first.code, 0) << out;
     EXPECT_NE(out.find("回复: 新存 1 条"), std::string::npos) << out;
     EXPECT_NE(out.find("取到 6 条，其中失败报告 5 条入队"), std::string::npos) << out;
     EXPECT_NE(out.find("折算状态报告 5 条: 对上发送明细 4 条，标记发送失败 1 个号码"), std::string::npos) << out;
 
     // It logged off: a second run logs in again and finds nothing new.
-    std::string again;
-    EXPECT_EQ(run(again), 0) << again;
+    CliRun second = run();
+    const std::string& again = second.output;
+    EXPECT_EQ(second.code, 0) << again;
     EXPECT_NE(again.find("回复: 新存 0 条"), std::string::npos) << again;
     EXPECT_NE(again.find("折算状态报告 0 条"), std::string::npos) << again;
 
