@@ -5,46 +5,19 @@
 #include <functional>
 #include <optional>
 
-#include "UiPort.h"
-#include "app/AppContext.h"
+#include "SendChecksFixture.h"
 #include "send/NormalSend.h"
-#include "service/ServiceClient.h"
-#include "store/CADORecordset.h"
-#include "store/Schema.h"
-#include "support/TempDir.h"
 
 using namespace dovl;
 
 namespace {
 
-struct ScriptedUi : NullUiPort {
-    std::vector<std::string> boxes, questions;
-    bool answer = true;
-    void MessageBox(const std::string& text, const std::string&, MsgIcon) override { boxes.push_back(text); }
-    bool Question(const std::string& text, const std::string&, MsgIcon) override {
-        questions.push_back(text);
-        return answer;
-    }
-};
-
 const DateTime kNow{2026, 6, 1, 10, 0, 0};
 
-class NormalSendChecks : public ::testing::Test {
+class NormalSendChecks : public test::SendChecksTest {
 protected:
     void SetUp() override {
-        ctx = std::make_unique<AppContext>(tmp.Dir());
-        ASSERT_TRUE(ctx->EnsureDatabases());
-        ASSERT_TRUE(ctx->OpenAppDatabase(kOfflineDbName, ui));
-        client = std::make_unique<ServiceClient>(tmp.Dir(), 200, 200);
-        // An online ordinary session whose service address leads nowhere: a check that let a
-        // send through would fail loudly instead of passing by accident.
-        SessionInfo& s = ctx->session;
-        s.Online = true;
-        s.CurServer = "127.0.0.1:1/qorv/";
-        s.ActiveID = "X";
-        s.SMSStock = 1000;
-        s.SegmentUpperLimit = 50;
-        s.SignName = "【演示】";
+        SendChecksTest::SetUp();
         input.content = "  会议改到下午三点  ";
         input.numbers = {"13800138000", "13900139000"};
     }
@@ -54,17 +27,6 @@ protected:
         return NormalSend(*ctx, *client, ui, input, clock);
     }
 
-    int GroupRows() {
-        CADORecordset rs(ctx->db);
-        int n = -1;
-        if (rs.Open("SELECT COUNT(*) FROM 发送记录表") && !rs.IsEOF()) rs.GetFieldValue(0, n);
-        return n;
-    }
-
-    test::TempDir tmp;
-    ScriptedUi ui;
-    std::unique_ptr<AppContext> ctx;
-    std::unique_ptr<ServiceClient> client;
     NormalSendInput input;
 };
 

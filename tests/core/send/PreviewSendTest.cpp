@@ -3,44 +3,19 @@
 // would end in the transport's refusal instead.
 #include <gtest/gtest.h>
 
-#include "UiPort.h"
-#include "app/AppContext.h"
+#include "SendChecksFixture.h"
 #include "send/NormalSend.h"
 #include "send/SendScreen.h"
-#include "service/ServiceClient.h"
-#include "store/CADORecordset.h"
-#include "store/Schema.h"
-#include "support/TempDir.h"
 
 using namespace dovl;
 
 namespace {
 
-struct RecordingUi : NullUiPort {
-    std::vector<std::string> boxes;
-    void MessageBox(const std::string& text, const std::string&, MsgIcon) override { boxes.push_back(text); }
-    bool Question(const std::string&, const std::string&, MsgIcon) override { return true; }
-};
-
-class PreviewChecks : public ::testing::Test {
+class PreviewChecks : public test::SendChecksTest {
 protected:
-    void SetUp() override {
-        ctx = std::make_unique<AppContext>(tmp.Dir());
-        ASSERT_TRUE(ctx->EnsureDatabases());
-        ASSERT_TRUE(ctx->OpenAppDatabase(kOfflineDbName, ui));
-        client = std::make_unique<ServiceClient>(tmp.Dir(), 200, 200);
-        SessionInfo& s = ctx->session;
-        s.Online = true;
-        s.CurServer = "127.0.0.1:1/qorv/";
-        s.ActiveID = "X";
-        s.SMSStock = 1000;
-        s.SegmentUpperLimit = 50;
-        s.SignName = "【演示】";
-    }
-
     // The message the normal send refuses `content` with.
     std::string SendRefusal(const std::string& content) {
-        RecordingUi sendUi;
+        test::SendCheckUi sendUi;
         NormalSendInput in;
         in.content = content;
         in.numbers = {"13800138000"};
@@ -49,18 +24,6 @@ protected:
         EXPECT_EQ(out.result, NormalSendResult::Refused) << content;
         return out.message;
     }
-
-    int GroupRows() {
-        CADORecordset rs(ctx->db);
-        int n = -1;
-        if (rs.Open("SELECT COUNT(*) FROM 发送记录表") && !rs.IsEOF()) rs.GetFieldValue(0, n);
-        return n;
-    }
-
-    test::TempDir tmp;
-    RecordingUi ui;
-    std::unique_ptr<AppContext> ctx;
-    std::unique_ptr<ServiceClient> client;
 };
 
 }  // namespace

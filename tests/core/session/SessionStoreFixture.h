@@ -8,12 +8,8 @@
 #include <vector>
 
 #include "UiPort.h"
-#include "app/AppContext.h"
-#include "service/ServiceClient.h"
 #include "store/CADORecordset.h"
-#include "support/DbQuery.h"
-#include "store/Schema.h"
-#include "support/TempDir.h"
+#include "support/OfflineContextFixture.h"
 
 namespace dovl::test {
 
@@ -24,25 +20,6 @@ struct HintRecorder : NullUiPort {
     void MessageBox(const std::string& text, const std::string&, MsgIcon) override { boxes.push_back(text); }
 };
 
-class SessionStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ctx = std::make_unique<AppContext>(tmp.Dir());
-        ASSERT_TRUE(ctx->EnsureDatabases());
-        ASSERT_TRUE(ctx->OpenAppDatabase(kOfflineDbName, ui));
-        client = std::make_unique<ServiceClient>(tmp.Dir(), 200, 200);
-    }
-
-    std::string One(const std::string& sql, const std::vector<SqlParam>& params = {}) {
-        return test::QueryText(ctx->db, sql, params);
-    }
-    int Count(const std::string& sql, const std::vector<SqlParam>& params = {}) { return std::stoi(One(sql, params)); }
-    void Exec(const std::string& sql, const std::vector<SqlParam>& params = {}) { test::ExecOrFail(ctx->db, sql, params); }
-
-    TempDir tmp;
-    HintRecorder ui;
-    std::unique_ptr<AppContext> ctx;
-    std::unique_ptr<ServiceClient> client;
-};
+class SessionStoreTest : public OfflineContextTest<HintRecorder> {};
 
 }  // namespace dovl::test
