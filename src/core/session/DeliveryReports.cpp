@@ -8,6 +8,7 @@
 #include "service/ServiceConventions.h"
 #include "service/SysLog.h"
 #include "service/XmlReply.h"
+#include "session/FetchFailure.h"
 #include "session/ReplySpool.h"
 #include "session/SessionKeeper.h"
 #include "store/CADORecordset.h"
@@ -59,12 +60,8 @@ ReportFetchResult DeliveryReports::FetchDeliveryReports() {
     if (ExchangeWasNested(m_client)) return out;  // a tick during another exchange: skipped
     // 3002 (nothing to fetch) is silent; every failure is logged and shown. The period stays.
     if (!CheckReply(reply, false, &s.LastErrorText, nullptr)) {
-        out.failure = ExchangeFailureReason(result, reply, m_client.LastError(), "3002");
-        if (!out.failure.empty()) {
-            out.failed = true;
-            WriteSysLog(m_ctx.InstallDir(), std::string("FetchSendStat.asp ") + kReportFetchFailedText + ": " + out.failure);
-            m_ui.SetStatusText(std::string(kReportFetchFailedText) + ": " + out.failure);
-        }
+        out.failure = ReportFetchFailure(m_ctx, m_ui, "FetchSendStat.asp", kReportFetchFailedText, result, reply, m_client.LastError(), "3002");
+        out.failed = !out.failure.empty();
         return out;
     }
     bool keptOnDisk = spool.Keep(reply);

@@ -10,6 +10,7 @@
 #include "service/ServiceConventions.h"
 #include "service/SysLog.h"
 #include "service/XmlReply.h"
+#include "session/FetchFailure.h"
 #include "session/ReplySpool.h"
 #include "session/SessionKeeper.h"
 #include "store/CADORecordset.h"
@@ -101,12 +102,8 @@ ReplyFetchResult ReplyFetcher::FetchReplies() {
     if (!CheckReply(reply, false, &s.LastErrorText, nullptr)) {
         // 3001 (nothing to fetch) ends here silently. Anything else may have cost replies the
         // service handed out once: it is logged and shown.
-        out.failure = ExchangeFailureReason(result, reply, m_client.LastError(), "3001");
-        if (!out.failure.empty()) {
-            out.failed = true;
-            WriteSysLog(m_ctx.InstallDir(), std::string("FetchSMS.asp ") + kReplyFetchFailedText + ": " + out.failure);
-            m_ui.SetStatusText(std::string(kReplyFetchFailedText) + ": " + out.failure);
-        }
+        out.failure = ReportFetchFailure(m_ctx, m_ui, "FetchSMS.asp", kReplyFetchFailedText, result, reply, m_client.LastError(), "3001");
+        out.failed = !out.failure.empty();
         return out;
     }
     bool keptOnDisk = spool.Keep(reply);
