@@ -6,7 +6,6 @@
 #include "app/AppContext.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceConventions.h"
-#include "service/SysLog.h"
 #include "service/XmlReply.h"
 #include "session/FetchFailure.h"
 #include "session/ReplySpool.h"

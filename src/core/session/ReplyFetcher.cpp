@@ -8,7 +8,6 @@
 #include "platform/TextCodec.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceConventions.h"
-#include "service/SysLog.h"
 #include "service/XmlReply.h"
 #include "session/FetchFailure.h"
 #include "session/ReplySpool.h"
