@@ -81,8 +81,9 @@ void TestAddressBook::largeFolderPagesIn() {
     GuiFixture fx;
     CMainFrame& frame = fx.Frame();
     const int big = NewFolder(fx.Ctx(), "大客户");
-    NewFolder(fx.Ctx(), "同事");
+    const int colleagues = NewFolder(fx.Ctx(), "同事");
     NewContacts(fx.Ctx(), big, 1200);
+    fx.Ctx().db.Execute("INSERT INTO 用户复制表 (组别, 手机号码) VALUES (?, '13800000007')", {colleagues});
     frame.SetViewFactory(ViewKind::Contacts, [&frame](QWidget* p) { return new CMgrCardView(frame, p); });
     frame.resize(1100, 720);
     frame.show();
@@ -126,6 +127,18 @@ void TestAddressBook::largeFolderPagesIn() {
     QCOMPARE(view->Model()->data(view->Model()->index(0, 1), Qt::ToolTipRole).toString(),
              QStringLiteral("名片所属目录[大客户]"));
     QVERIFY(!view->Model()->canFetchMore({}));
+
+    // An 11-digit number selects the folder that owns it and lists that contact alone; the
+    // folders holding it are offered when there are several.
+    view->FolderTree()->SelectFolder(colleagues);
+    view->SearchColumnCombo()->setCurrentText(QStringLiteral("手机号码"));
+    view->SearchEdit()->setText(QStringLiteral("13800000007"));
+    QTest::keyClick(view->SearchEdit(), Qt::Key_Return);
+    QCOMPARE(view->FolderTree()->CurrentFolder(), big);
+    QCOMPARE(view->Model()->rowCount(), 1);
+    QCOMPARE(view->Model()->Number(0), std::string("13800000007"));
+    QCOMPARE(view->CounterLabel()->text(), QStringLiteral("名片数：1"));
+    QVERIFY(view->Model()->IsSearchResult());
 }
 
 void TestAddressBook::folderAndContactDialogs() {
