@@ -16,6 +16,7 @@
 #include "Translations.h"
 #include "app/AppContext.h"
 #include "platform/ProgramFolder.h"
+#include "addressbook/CMgrCardView.h"
 #include "send/CdovlView.h"
 
 namespace dovl {
@@ -88,6 +89,8 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
     m_session = std::make_unique<SessionServices>(*m_frame);
     // The send layout's working view.
     m_frame->SetViewFactory(ViewKind::Send, [frame = m_frame.get()](QWidget* parent) { return new CdovlView(*frame, parent); });
+    // The contacts layout's working view.
+    m_frame->SetViewFactory(ViewKind::Contacts, [frame = m_frame.get()](QWidget* parent) { return new CMgrCardView(*frame, parent); });
     // The window may hide in the tray, so the program ends when the frame closes, not when
     // the last visible window does.
     m_app.setQuitOnLastWindowClosed(false);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QtTest>
 
+#include "TestAddressBook.h"
 #include "TestGuide.h"
 #include "TestLoginView.h"
 #include "TestMainFrame.h"
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestGuide t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestAddressBook t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;
