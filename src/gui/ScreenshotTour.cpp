@@ -1,19 +1,28 @@
 #include "ScreenshotTour.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTimer>
 #include <cstdio>
+#include <vector>
 
 #include "CLoginView.h"
 #include "CMainFrame.h"
 #include "QtUiPort.h"
+#include "CNavigationBar.h"
+#include "addressbook/CMgrCardView.h"
+#include "addressbook/ContactEditor.h"
+#include "addressbook/ContactFolders.h"
+#include "addressbook/ContactList.h"
 #include "app/AppContext.h"
 #include "send/CMessageSendEx.h"
 #include "send/CdovlView.h"
+#include "widgets/CFolderTree.h"
 
 namespace dovl {
 
@@ -24,6 +33,22 @@ constexpr int kSettleMs = 700;
 
 const char* const kNumbers[] = {"13800000001", "13912345678"};
 const char* const kMessage = "各位同事：明天上午九点在三楼会议室召开季度总结会，请准时参加。";
+
+// The folder of the address-book pictures and the contacts put into it when it is empty.
+const char* const kFolderName = "同事";
+struct DemoContact {
+    const char* name;
+    const char* salutation;
+    const char* number;
+    const char* sex;
+    const char* remark;
+};
+const DemoContact kContacts[] = {
+    {"王建国", "王经理", "13800000001", "男", "销售部"},
+    {"李秀英", "李主管", "13912345678", "女", "财务部"},
+    {"张伟", "张工", "13651234567", "男", "技术部"},
+    {"陈静", "陈老师", "15987654321", "女", "培训部"},
+};
 
 QString Env(const char* name) { return qEnvironmentVariable(name).trimmed(); }
 
@@ -95,12 +120,76 @@ void ScreenshotTour::TypeMessage() {
 
 void ScreenshotTour::GrabSend() {
     if (!Save(QStringLiteral("send.png"))) return;
-    Finish(true);
+    Next(&ScreenshotTour::OpenAddressBook);
 }
 
-bool ScreenshotTour::Save(const QString& name) {
+bool ScreenshotTour::FillAddressBook() {
+    // The same core operations as the address-book screens, so refusals show as they would there.
+    AppContext& ctx = m_frame.Context();
+    ContactFolders folders(ctx, m_ui);
+    std::vector<ContactFolder> all;
+    if (!folders.LoadAll(all)) return false;
+    m_addressFolder = 0;
+    for (const ContactFolder& f : all)
+        if (f.name == kFolderName) m_addressFolder = f.id;
+    if (!m_addressFolder && !folders.NewRoot(kFolderName, &m_addressFolder)) return false;
+
+    ContactList list(ctx, m_ui);
+    if (!list.Fill(m_addressFolder)) return false;
+    if (list.Total() > 0) return true;  // contacts of the account's own are shown as they are
+    ContactEditor editor(ctx, m_ui);
+    for (const DemoContact& c : kContacts) {
+        ContactInput in;
+        in.name = c.name;
+        in.salutation = c.salutation;
+        in.number = c.number;
+        in.sex = c.sex;
+        in.remark = c.remark;
+        if (!editor.Add(m_addressFolder, in)) return false;
+    }
+    return true;
+}
+
+void ScreenshotTour::OpenAddressBook() {
+    if (!FillAddressBook()) return Finish(false, QStringLiteral("the address book could not be filled"));
+    // As a click on "名片管理" in the navigation bar.
+    if (!m_frame.Navigation()->ChooseItem(ViewKind::Contacts) || m_frame.CurrentView() != ViewKind::Contacts)
+        return Finish(false, QStringLiteral("the address book is not shown"));
+    auto* view = qobject_cast<CMgrCardView*>(m_frame.WorkingView());
+    if (!view || !view->FolderTree()->SelectFolder(m_addressFolder))
+        return Finish(false, QStringLiteral("the folder of the address book is not shown"));
+    if (view->ContactTable()->model()->rowCount() > 0) view->ContactTable()->selectRow(0);
+    Next(&ScreenshotTour::GrabAddressBook);
+}
+
+void ScreenshotTour::GrabAddressBook() {
+    if (!Save(QStringLiteral("addressbook.png"))) return;
+    Next(&ScreenshotTour::GrabContact);
+}
+
+void ScreenshotTour::GrabContact() {
+    auto* view = qobject_cast<CMgrCardView*>(m_frame.WorkingView());
+    if (!view || view->Selection().numbers.empty())
+        return Finish(false, QStringLiteral("no contact is selected in the address book"));
+    // The view's own "修改名片" command; its dialog is grabbed once painted, then cancelled.
+    bool saved = false;
+    view->SetDialogRunner([this, &saved](QDialog& dialog) {
+        QTimer::singleShot(kSettleMs, &dialog, [this, &saved, &dialog] {
+            saved = Save(QStringLiteral("contact.png"), dialog);
+            dialog.reject();
+        });
+        return dialog.exec();
+    });
+    view->ModifyContact();
+    view->SetDialogRunner([](QDialog& dialog) { return dialog.exec(); });
+    if (saved) Finish(true);  // a failed save has already ended the tour
+}
+
+bool ScreenshotTour::Save(const QString& name) { return Save(name, m_frame); }
+
+bool ScreenshotTour::Save(const QString& name, QWidget& widget) {
     const QString path = QDir(m_folder).filePath(name);
-    if (!QDir().mkpath(m_folder) || !m_frame.grab().save(path, "PNG")) {
+    if (!QDir().mkpath(m_folder) || !widget.grab().save(path, "PNG")) {
         Finish(false, QStringLiteral("cannot write ") + path);
         return false;
     }
