@@ -172,8 +172,10 @@ void ScreenshotTour::GrabContact() {
     if (!view || view->Selection().numbers.empty())
         return Finish(false, QStringLiteral("no contact is selected in the address book"));
     // The view's own "修改名片" command; its dialog is grabbed once painted, then cancelled.
+    bool opened = false;
     bool saved = false;
-    view->SetDialogRunner([this, &saved](QDialog& dialog) {
+    view->SetDialogRunner([this, &opened, &saved](QDialog& dialog) {
+        opened = true;
         QTimer::singleShot(kSettleMs, &dialog, [this, &saved, &dialog] {
             saved = Save(QStringLiteral("contact.png"), dialog);
             dialog.reject();
@@ -182,6 +184,7 @@ void ScreenshotTour::GrabContact() {
     });
     view->ModifyContact();
     view->SetDialogRunner([](QDialog& dialog) { return dialog.exec(); });
+    if (!opened) return Finish(false, QStringLiteral("the contact dialog did not open"));
     if (saved) Finish(true);  // a failed save has already ended the tour
 }
 
