@@ -18,6 +18,7 @@
 #include "platform/ProgramFolder.h"
 #include "addressbook/CMgrCardView.h"
 #include "send/CdovlView.h"
+#include "send/RecipientPickerPanes.h"
 
 namespace dovl {
 
@@ -89,6 +90,8 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
     m_session = std::make_unique<SessionServices>(*m_frame);
     // The send layout's working view.
     m_frame->SetViewFactory(ViewKind::Send, [frame = m_frame.get()](QWidget* parent) { return new CdovlView(*frame, parent); });
+    // The recipient picker in the left column.
+    InstallRecipientPicker(*m_frame);
     // The contacts layout's working view.
     m_frame->SetViewFactory(ViewKind::Contacts, [frame = m_frame.get()](QWidget* parent) { return new CMgrCardView(*frame, parent); });
     // The window may hide in the tray, so the program ends when the frame closes, not when

@@ -100,9 +100,14 @@ void TestAddressBook::largeFolderPagesIn() {
     QTest::qWait(0);
     SaveShot(frame, "contacts-layout.png");
 
-    // Scrolling to the end of the list fetches the other 700, numbered on from 501.
+    // Scrolling to the end of the list fetches 500 more, numbered on from 501; the next
+    // scroll to the end brings the last 200.
     view->ContactTable()->scrollToBottom();
     QScrollBar* bar = view->ContactTable()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCOMPARE(view->Model()->rowCount(), 1000);
+    QVERIFY(view->NextButton()->isEnabled());
+    QCoreApplication::processEvents();  // the view lays out the new rows: the bar grows
     bar->setValue(bar->maximum());
     QCOMPARE(view->Model()->rowCount(), 1200);
     QCOMPARE(view->Model()->data(view->Model()->index(500, 0)).toInt(), 501);

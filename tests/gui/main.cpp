@@ -6,6 +6,7 @@
 #include "TestGuide.h"
 #include "TestLoginView.h"
 #include "TestMainFrame.h"
+#include "TestRecipientPicker.h"
 #include "TestSendScreen.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestAddressBook t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestRecipientPicker t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;

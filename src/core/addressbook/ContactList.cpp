@@ -72,19 +72,26 @@ bool ContactList::BuildColumns() {
     return true;
 }
 
-bool ContactList::Fill(int folder) {
+namespace {
+
+// "TOP n " for a positive page size, nothing for "no limit".
+std::string Top(int limit) { return limit > 0 ? "TOP " + std::to_string(limit) + " " : std::string(); }
+
+}  // namespace
+
+bool ContactList::Fill(int folder, int firstPage) {
     Reset();
     m_folder = folder;
     if (!BuildColumns()) return false;
     CADORecordset count(m_ctx.db);
     if (!count.Open(std::string("SELECT COUNT(*) FROM 用户表 WHERE ") + kInFolder, {folder, folder}) || count.IsEOF()) return false;
     count.GetFieldValue(0, m_total);
-    return Load("SELECT TOP 500 " + SelectList() + " FROM 用户表 WHERE " + kInFolder + " ORDER BY 记录编号", {folder, folder});
+    return Load("SELECT " + Top(firstPage) + SelectList() + " FROM 用户表 WHERE " + kInFolder + " ORDER BY 记录编号", {folder, folder});
 }
 
-bool ContactList::NextPage() {
+bool ContactList::NextPage(int limit) {
     if (m_search || m_folder == 0) return true;
-    return Load("SELECT " + SelectList() + " FROM 用户表 WHERE " + kInFolder + " AND 记录编号 > ? ORDER BY 记录编号",
+    return Load("SELECT " + Top(limit) + SelectList() + " FROM 用户表 WHERE " + kInFolder + " AND 记录编号 > ? ORDER BY 记录编号",
                 {m_folder, m_folder, m_key});
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-// The contact list of the address book: the visible columns, a folder's rows 500 at a time
-// with the folder's total as counter, the rest on request, and the quick search over the
-// whole address book.
+// The contact list of the address book: the visible columns, a folder's rows a page at a time
+// with the folder's total as counter, and the quick search over the whole address book.
 #include <string>
 #include <vector>
 
@@ -35,12 +34,12 @@ public:
 
     ContactList(AppContext& ctx, UiPort& ui) : m_ctx(ctx), m_ui(ui) {}
 
-    // Lists a folder: the columns, the count of the whole folder and its first 500 rows. Ends
-    // a search result.
-    bool Fill(int folder);
-    // Appends every row after the last one listed. False when the query fails; adds nothing
-    // after a search or when everything is listed.
-    bool NextPage();
+    // Lists a folder: the columns, the count of the whole folder and its first `firstPage`
+    // rows. Ends a search result.
+    bool Fill(int folder, int firstPage = kPageSize);
+    // Appends up to `limit` rows after the last one listed (0: all of them). False when the
+    // query fails; adds nothing after a search or when everything is listed.
+    bool NextPage(int limit = 0);
     // Quick search of `text` in `column` over the whole address book. Refuses empty text and
     // an apostrophe. An 11-digit text also finds the folders holding that number (the first
     // is the one to select) and lists that contact itself.

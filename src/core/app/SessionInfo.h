@@ -23,6 +23,8 @@ struct SessionInfo {
     long long SMSStock = 0;        // balance
     int RsGroupid = 0;
     bool Online = false;
+    // White-list accounts: the authorisation-request mode ("请求授权"), process-wide.
+    bool AskAuthorisation = false;
     std::string DbFileName;
     std::string Template;
     std::string LastErrorText;

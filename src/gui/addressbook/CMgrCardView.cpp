@@ -98,6 +98,8 @@ CMgrCardView::CMgrCardView(CMainFrame& frame, QWidget* parent)
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table = new QTableView(split);
     m_model = new ContactTableModel(m_ctx, m_ui, this);
+    // 500 rows on opening a folder and 500 more at each scroll to the end; "下一个" the rest.
+    m_model->SetPageSizes(ContactList::kPageSize, ContactList::kPageSize);
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -238,7 +240,7 @@ void CMgrCardView::ApplyColumnWidths() {
 }
 
 void CMgrCardView::NextPage() {
-    m_model->fetchMore({});
+    m_model->FetchRest();
     m_next->setEnabled(m_model->canFetchMore({}));
 }
 

@@ -14,9 +14,11 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_set>
 
 #include "UiPort.h"
 #include "app/AppContext.h"
@@ -184,6 +186,7 @@ void CMessageSendEx::BuildControls() {
     connect(m_load, &QPushButton::clicked, this, &CMessageSendEx::LoadNumbers);
     connect(m_delete, &QPushButton::clicked, this, &CMessageSendEx::DeleteSelected);
     connect(m_clear, &QPushButton::clicked, this, &CMessageSendEx::ClearAll);
+    connect(m_addCard, &QPushButton::clicked, this, &CMessageSendEx::addCardRequested);
 
     // Every change of the message, its options or the typed number goes into the draft.
     connect(m_content, &QPlainTextEdit::textChanged, this, &CMessageSendEx::SaveDraft);
@@ -244,10 +247,8 @@ void CMessageSendEx::FirstShow() {
     m_authorisation->setChecked(false);
     m_authorisation->setEnabled(false);
     m_authorisation->setVisible(WhiteList());
-    // Screens not available yet: the recipient picker and the phrase picker.
-    m_addCard->setEnabled(false);
+    // The phrase picker is not available yet.
     m_phrase->setEnabled(false);
-    m_addCard->setToolTip(QStringLiteral("该功能尚未开放"));
     m_phrase->setToolTip(QStringLiteral("该功能尚未开放"));
     RefreshRecipients();
 }
@@ -353,15 +354,80 @@ void CMessageSendEx::AddRow(const std::string& number, const std::string& name) 
     item->setToolTip(Q(number));
 }
 
+// Folder rows carry no number: "删除" passes them by and only clearing the list removes them.
+void CMessageSendEx::AddFolderRow(const QString& text) {
+    auto* item = new QListWidgetItem(style()->standardIcon(QStyle::SP_DirIcon), text, m_list);
+    item->setData(Qt::UserRole + 1, true);
+}
+
+bool CMessageSendEx::IsFolderRow(const QListWidgetItem* item) { return item && item->data(Qt::UserRole + 1).toBool(); }
+
+std::vector<SendFolderRow>& CMessageSendEx::FolderRows() {
+    if (m_draft) return m_draft->folderRows;
+    if (!m_ownFolderRows) m_ownFolderRows = std::make_unique<std::vector<SendFolderRow>>();
+    return *m_ownFolderRows;
+}
+
 void CMessageSendEx::FillRows() {
     const auto names = ContactNames(m_ctx.db);
+    // A folder row keeps the numbers still in the list; one left with none has gone with them.
+    const std::unordered_set<std::string> listed(m_recipients.begin(), m_recipients.end());
+    std::unordered_set<std::string> underFolders;
+    std::vector<SendFolderRow>& folders = FolderRows();
+    for (auto it = folders.begin(); it != folders.end();) {
+        std::erase_if(it->numbers, [&](const std::string& n) { return !listed.count(n); });
+        if (it->numbers.empty()) {
+            it = folders.erase(it);
+            continue;
+        }
+        underFolders.insert(it->numbers.begin(), it->numbers.end());
+        ++it;
+    }
     m_list->setUpdatesEnabled(false);
     m_list->clear();
     for (const std::string& n : m_recipients) {
+        if (underFolders.count(n)) continue;
         const auto it = names.find(n);
         AddRow(n, it == names.end() ? std::string() : it->second);
     }
+    for (const SendFolderRow& f : folders) AddFolderRow(f.text);
     m_list->setUpdatesEnabled(true);
+}
+
+void CMessageSendEx::AddCardNumbers(const std::vector<std::pair<std::string, std::string>>& cards) {
+    m_ui.SetStatusText("正在从名片夹添加号码....");
+    std::unordered_set<std::string> listed(m_recipients.begin(), m_recipients.end());
+    m_list->setUpdatesEnabled(false);
+    for (const auto& [name, number] : cards) {
+        if (number.empty() || !listed.insert(number).second) continue;
+        AddRow(number, name);
+        m_recipients.push_back(number);
+    }
+    m_list->setUpdatesEnabled(true);
+    m_ui.SetStatusText("从名片夹添加号码完成");
+    Recount();
+}
+
+void CMessageSendEx::AddFolderRows(const std::vector<std::pair<std::string, std::string>>& folders) {
+    std::unordered_set<std::string> shown;
+    for (int row = 0; row < m_list->count(); ++row) {
+        const QListWidgetItem* item = m_list->item(row);
+        if (!IsFolderRow(item)) shown.insert(item->data(Qt::UserRole).toString().toStdString());
+    }
+    std::unordered_set<std::string> underFolders;
+    for (const SendFolderRow& f : FolderRows()) underFolders.insert(f.numbers.begin(), f.numbers.end());
+    bool first = true;
+    for (const auto& folder : folders) {
+        SendFolderRow entry;
+        entry.text = Q(folder.first);
+        if (first)
+            for (const std::string& n : m_recipients)
+                if (!shown.count(n) && !underFolders.count(n)) entry.numbers.push_back(n);
+        first = false;
+        AddFolderRow(entry.text);
+        FolderRows().push_back(std::move(entry));
+    }
+    Recount();
 }
 
 void CMessageSendEx::RefreshRecipients() {
@@ -452,6 +518,7 @@ void CMessageSendEx::DeleteSelected() {
 void CMessageSendEx::ClearAll() {
     if (!m_ui.DestructiveQuestion("您确认要清除所有添加的手机号码？", "询问", MsgIcon::Question)) return;
     m_recipients.clear();
+    FolderRows().clear();
     m_list->clear();
     Recount();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/DateTime.h"
@@ -16,6 +17,7 @@ class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
@@ -26,6 +28,7 @@ namespace dovl {
 class AppContext;
 class ServiceClient;
 struct SendDraft;
+struct SendFolderRow;
 class UiPort;
 
 class CMessageSendEx : public QWidget {
@@ -45,6 +48,22 @@ public:
 
     // Re-reads the recipient list (the address book and pickers add to it) and refills the rows.
     void RefreshRecipients();
+
+    // The recipient picker's additions. (name, number) pairs: each number not in the list yet
+    // gets a row (showing the name, or the number without one) and joins the recipient list.
+    void AddCardNumbers(const std::vector<std::pair<std::string, std::string>>& cards);
+    // (text, marker) pairs: one folder row each, shown with the folder icon. The recipient list
+    // is not touched: the numbers it holds without a row of their own (those the picker has
+    // just appended for the folder) are the first folder row's.
+    void AddFolderRows(const std::vector<std::pair<std::string, std::string>>& folders);
+    // True for a row that stands for a whole folder.
+    static bool IsFolderRow(const QListWidgetItem* item);
+
+signals:
+    // "添加名片": the person wants the recipient picker.
+    void addCardRequested();
+
+public:
 
     // --- commands (the buttons call these; tests too) ---
     void Send();
@@ -106,6 +125,8 @@ private:
     void Recount();
     void FillRows();
     void AddRow(const std::string& number, const std::string& name);
+    void AddFolderRow(const QString& text);
+    std::vector<SendFolderRow>& FolderRows();
     void OnContentChanged();
     void OnPlaceholderToggled();
     void OnScheduledToggled(bool on);
@@ -130,6 +151,8 @@ private:
     bool m_sending = false;
     bool m_settingText = false;
     SendDraft* m_draft = nullptr;
+    // The folder rows while no draft keeps them.
+    std::unique_ptr<std::vector<SendFolderRow>> m_ownFolderRows;
     bool m_restoring = false;
     int m_currentLength = 0;
     QString m_acceptedText;  // the content before the last edit (an edit beyond the limit is undone)

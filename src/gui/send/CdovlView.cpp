@@ -1,9 +1,13 @@
 #include "send/CdovlView.h"
 
+#include <QSplitter>
+
 #include "CMainFrame.h"
 #include "CPlaceholderView.h"
 #include "QtUiPort.h"
 #include "send/CMessageSendEx.h"
+#include "send/CSelCardFolderView.h"
+#include "widgets/CFolderTree.h"
 
 namespace dovl {
 
@@ -17,6 +21,10 @@ CdovlView::CdovlView(CMainFrame& frame, QWidget* parent) : QTabWidget(parent) {
     setTabToolTip(custom, QStringLiteral("该功能尚未开放"));
     // After every send and preview the balance pane shows the session balance (charged by the
     // send, or read back from the service when a batch failed without a clear answer).
+    // "添加名片": the picker's folder tree beside the screen takes the focus.
+    connect(m_send, &CMessageSendEx::addCardRequested, this, [&frame] {
+        if (auto* picker = frame.SidePanes()->findChild<CSelCardFolderView*>()) picker->FolderTree()->setFocus();
+    });
     connect(m_send, &CMessageSendEx::balanceChanged, this, [&frame] {
         if (frame.Hooks().showBalance) frame.Hooks().showBalance();
     });

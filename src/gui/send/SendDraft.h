@@ -6,8 +6,16 @@
 #include <QString>
 #include <QTime>
 #include <string>
+#include <vector>
 
 namespace dovl {
+
+// A row of the send list that stands for a whole folder added at once: the folder's numbers
+// are in the recipient list but not shown one by one.
+struct SendFolderRow {
+    QString text;
+    std::vector<std::string> numbers;
+};
 
 struct SendDraft {
     // The account the draft was written under; another account's login starts a new draft.
@@ -21,6 +29,8 @@ struct SendDraft {
     bool scheduled = false;
     QDate date;
     QTime time;
+    // The folder rows of the send list, in the order they were added.
+    std::vector<SendFolderRow> folderRows;
 };
 
 }  // namespace dovl

@@ -1,5 +1,7 @@
 #include "widgets/ContactTableModel.h"
 
+#include <algorithm>
+
 #include "addressbook/ContactFolders.h"
 
 namespace dovl {
@@ -7,12 +9,17 @@ namespace dovl {
 ContactTableModel::ContactTableModel(AppContext& ctx, UiPort& ui, QObject* parent)
     : QAbstractTableModel(parent), m_ctx(ctx), m_ui(ui), m_list(std::make_unique<ContactList>(ctx, ui)) {}
 
+void ContactTableModel::SetPageSizes(int first, int next) {
+    m_firstPage = std::max(1, first);
+    m_nextPage = std::max(1, next);
+}
+
 bool ContactTableModel::Fill(int folder) {
     beginResetModel();
     m_exhausted = false;
     bool ok = true;
     m_folderNames.clear();
-    if (folder > 0) ok = m_list->Fill(folder);
+    if (folder > 0) ok = m_list->Fill(folder, m_firstPage);
     else m_list = std::make_unique<ContactList>(m_ctx, m_ui);
     m_shown = static_cast<int>(m_list->Rows().size());
     endResetModel();
@@ -71,8 +78,15 @@ bool ContactTableModel::canFetchMore(const QModelIndex& parent) const {
 }
 
 void ContactTableModel::fetchMore(const QModelIndex& parent) {
-    if (!canFetchMore(parent)) return;
-    const bool ok = m_list->NextPage();
+    if (canFetchMore(parent)) Append(m_nextPage);
+}
+
+void ContactTableModel::FetchRest() {
+    if (canFetchMore({})) Append(0);
+}
+
+void ContactTableModel::Append(int limit) {
+    const bool ok = m_list->NextPage(limit);
     const int now = static_cast<int>(m_list->Rows().size());
     if (!ok || now == m_shown) {
         m_exhausted = true;

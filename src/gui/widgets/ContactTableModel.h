@@ -1,8 +1,8 @@
 #pragma once
-// The contact list of a folder as a table model: "序号" and the visible columns, the first 500
-// rows at once and the rest of the folder when the view asks for more (scrolling to the end, or
-// "下一个"), so a large folder opens at once. Also lists quick-search results, whose rows tell
-// their folder in a tool tip.
+// The contact list of a folder as a table model: "序号" and the visible columns, a first page
+// at once and a further page each time the view asks for more (scrolling to the end), so a
+// large folder opens at once and never loads in one huge step; FetchRest loads what is left.
+// Also lists quick-search results, whose rows tell their folder in a tool tip.
 #include <QAbstractTableModel>
 #include <QHash>
 #include <memory>
@@ -18,6 +18,9 @@ class ContactTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     ContactTableModel(AppContext& ctx, UiPort& ui, QObject* parent = nullptr);
+
+    // The rows of the first page and of every further page (positive; 500 each by default).
+    void SetPageSizes(int first, int next);
 
     // Lists a folder (0: an empty list). False when the database fails.
     bool Fill(int folder);
@@ -40,13 +43,18 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // Appends every row of the folder not listed yet.
+    void FetchRest();
 
 private:
     QString FolderName(int id) const;
+    void Append(int limit);
 
     AppContext& m_ctx;
     UiPort& m_ui;
     std::unique_ptr<ContactList> m_list;
+    int m_firstPage = ContactList::kPageSize;
+    int m_nextPage = ContactList::kPageSize;
     int m_shown = 0;         // rows the views know of
     bool m_exhausted = false;  // the last fetch added nothing: the folder holds no more rows
     mutable QHash<int, QString> m_folderNames;
