@@ -257,7 +257,7 @@ int RunContacts(AppContext& ctx, ConsoleUiPort& console, int argc, char** argv) 
         return kExitUsage;
     }
     if (!ctx.OpenAppDatabase(fileName, console)) return kExitRefused;
-    if (a.flags.count("--white-list")) ctx.session.UserType = kWhiteListAccountType;
+    if (a.flags.count("--white-list")) ctx.session.UserType = kWhiteListUserType;
     ContactsUi ui(console, a.flags.count("--yes") > 0, a.flags.count("--everywhere") > 0);
     ContactFolders folders(ctx, ui);
     const std::string& sub = a.positional[1];

@@ -10,7 +10,7 @@
 
 namespace dovl {
 
-bool IsWhiteListAccount(const AppContext& ctx) { return ctx.session.UserType == kWhiteListAccountType; }
+bool IsWhiteListAccount(const AppContext& ctx) { return ctx.session.UserType == kWhiteListUserType; }
 
 std::string TrimText(std::string_view text) {
     auto blankAt = [&](size_t pos, size_t& len) {

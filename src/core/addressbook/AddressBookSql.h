@@ -11,7 +11,6 @@ class AppContext;
 class CADODatabase;
 
 // The account type whose contacts use the white-list status words.
-inline constexpr const char* kWhiteListAccountType = "白名单用户";
 // The birthday stored for a contact without one.
 inline constexpr const char* kNoBirthday = "1800-01-01 00:00:00";
 // The caption of notices and refusals, and of confirmations.

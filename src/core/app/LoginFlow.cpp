@@ -21,9 +21,6 @@
 namespace dovl {
 namespace {
 
-constexpr const char* kTrial = "试用用户";
-constexpr const char* kWhiteList = "白名单用户";
-
 std::string Trim(const std::string& s) {
     size_t b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return {};
@@ -204,10 +201,10 @@ void LoginFlow::OnlineStart(bool withExchanges, const LoginInput& input) {
     }
     m_ui.SetLoginState("在线登录成功", true);
     m_ui.SetStatusText("与服务器保持连接成功");
-    if (Upper(input.user) == "ADMIN" && s.UserType != kTrial)
+    if (Upper(input.user) == "ADMIN" && s.UserType != kTrialUserType)
         m_ui.MessageBox("管理员admin的用户名称存在安全风险，请在用户管理模块中立即修改成其他名称！", "提示", MsgIcon::Information);
     WriteSysLog(m_ctx.InstallDir(), input.account + " " + input.user + " 在线登录成功");
-    if (withExchanges && s.UserType == kWhiteList) {
+    if (withExchanges && s.UserType == kWhiteListUserType) {
         // The white-list number update joins here when the white-list work lands.
         m_ui.SetLoginState("在线登录成功", true);
         m_ui.SetStatusText("与服务器保持连接成功");
@@ -286,7 +283,7 @@ LoginResult LoginFlow::Run(LoginInput& input) {
         }
         s.RightType = 0;
         ReadLoginReply(reply);
-        if (s.UserType != kTrial) {
+        if (s.UserType != kTrialUserType) {
             std::string vreply;
             m_client.Get(s.CurServer + "ValidationCode.asp", "ActiveID=" + s.ActiveID, vreply);
             if (!CheckReply(vreply, false, &s.LastErrorText, nullptr)) {

@@ -4,6 +4,10 @@
 
 namespace dovl {
 
+// The account types (UserType) that change what the program allows.
+inline constexpr const char* kTrialUserType = "试用用户";
+inline constexpr const char* kWhiteListUserType = "白名单用户";
+
 struct SessionInfo {
     std::string ActiveID;
     std::string Account, UserName, PasswordHash;

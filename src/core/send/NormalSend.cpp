@@ -16,9 +16,6 @@
 namespace dovl {
 namespace {
 
-constexpr const char* kTrialType = "试用用户";
-constexpr const char* kWhiteListType = "白名单用户";
-
 std::string Trim(const std::string& s) {
     const char* blanks = " \t\r\n";
     std::size_t b = s.find_first_not_of(blanks);
@@ -52,7 +49,7 @@ NormalSendOutcome NormalSend(AppContext& ctx, ServiceClient& client, UiPort& ui,
         out.message = text;
         return out;
     };
-    const bool whiteList = s.UserType == kWhiteListType;
+    const bool whiteList = s.UserType == kWhiteListUserType;
 
     // 1. A restricted account.
     if (s.SecurityCode == "2")
@@ -63,7 +60,7 @@ NormalSendOutcome NormalSend(AppContext& ctx, ServiceClient& client, UiPort& ui,
     const std::string content = Trim(input.content);
     // 4. A trial account may send only the fixed trial text.
     const BrandingInfo& brand = ctx.Branding();
-    if (s.UserType == kTrialType && brand.TrilSMSKG == "1" && content != brand.TrilSMS) {
+    if (s.UserType == kTrialUserType && brand.TrilSMSKG == "1" && content != brand.TrilSMS) {
         out.restoreContent = brand.TrilSMS;
         return refuse(TrialMessage(ctx.SetupIni().GetString(kIniSection, "ServiceHotLine", "")));
     }

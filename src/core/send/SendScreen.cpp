@@ -17,8 +17,6 @@
 namespace dovl {
 namespace {
 
-constexpr const char* kTrialType = "试用用户";
-constexpr const char* kWhiteListType = "白名单用户";
 // Any mobile or PHS number, for part counts without a concrete receiver.
 constexpr const char* kAnyMobile = "13800000000";
 constexpr const char* kAnyPhs = "01000000000";
@@ -108,9 +106,9 @@ std::string ContactName(CADODatabase& db, const std::string& number) {
 
 FixedContent RestrictedContent(const AppContext& ctx, bool askAuthorisation, const std::string& authorisationText) {
     const BrandingInfo& brand = ctx.Branding();
-    if (ctx.session.UserType == kTrialType && brand.TrilSMSKG == "1")
+    if (ctx.session.UserType == kTrialUserType && brand.TrilSMSKG == "1")
         return {brand.TrilSMS, TrialMessage(ctx.SetupIni().GetString(kIniSection, "ServiceHotLine", ""))};
-    if (ctx.session.UserType == kWhiteListType && askAuthorisation)
+    if (ctx.session.UserType == kWhiteListUserType && askAuthorisation)
         return {authorisationText, "白名单用户发送2次确认请求短信内容无法编辑 ，如需更改内容请联系我司客服"};
     return {};
 }
@@ -179,7 +177,7 @@ PreviewSendOutcome PreviewSend(AppContext& ctx, ServiceClient& client, UiPort& u
     else out.text = salutation + ":" + content + rules.SignName;
     // Refused here, as the normal send refuses it, rather than by the transport on the way out.
     if (std::string bad = UnsendableCharacterMessage(out.text); !bad.empty()) return refuse(bad);
-    if (s.UserType == kWhiteListType) return refuse("白名单用户，不能直接录入号码发送！");
+    if (s.UserType == kWhiteListUserType) return refuse("白名单用户，不能直接录入号码发送！");
 
     out.smid = SendSingleMessage(ctx, client, ui, input.number, out.text);
     if (out.smid.empty()) {

@@ -17,8 +17,6 @@
 namespace dovl {
 namespace {
 
-constexpr const char* kWhiteListType = "白名单用户";
-
 // The last `n` characters of a text (never splitting one).
 std::string LastChars(const std::string& text, std::size_t n) {
     std::vector<std::size_t> starts;
@@ -152,7 +150,7 @@ ReplyFetchResult ReplyFetcher::StoreReplies(const std::string& reply) {
 
 bool ReplyFetcher::StoreItems(const std::vector<IncomingReply>& items, ReplyFetchResult& out) {
     CADODatabase& db = m_ctx.db;
-    const bool whiteList = m_ctx.session.UserType == kWhiteListType;
+    const bool whiteList = m_ctx.session.UserType == kWhiteListUserType;
     // The whole fetch or nothing: the service hands each reply out once.
     DbTransaction tx(db);
     if (!tx.Active()) return false;

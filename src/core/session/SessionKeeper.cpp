@@ -84,7 +84,7 @@ CloseOutcome SessionKeeper::CloseSession() {
     SessionInfo& s = m_ctx.session;
     if (!s.Online) return CloseOutcome::Close;
     std::string reply;
-    if (s.UserType == "白名单用户") m_client.Get(s.CurServer + "TmContentKG.asp", "ActiveID=" + s.ActiveID + "&Endbled=0", reply);
+    if (s.UserType == kWhiteListUserType) m_client.Get(s.CurServer + "TmContentKG.asp", "ActiveID=" + s.ActiveID + "&Endbled=0", reply);
     if (s.RsGroupid > 0 && abnormalCheckPending && abnormalCheckPending() &&
         !m_ui.Question(kCloseQuestion, kCloseQuestionCaption, MsgIcon::Question))
         return CloseOutcome::Cancelled;

@@ -32,8 +32,6 @@
 namespace dovl {
 namespace {
 
-constexpr const char* kWhiteListType = "白名单用户";
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 void Inform(UiPort& ui, const std::string& text) { ui.MessageBox(text, "提示", MsgIcon::Information); }
@@ -237,7 +235,7 @@ void CMessageSendEx::FirstShow() {
     const MessageRuleValues rules = m_ctx.RuleValues();
     SetContent(kContentHint);
     // A trial account may send only the fixed trial text.
-    if (m_ctx.session.UserType == "试用用户" && m_ctx.Branding().TrilSMSKG == "1") SetContent(m_ctx.Branding().TrilSMS);
+    if (m_ctx.session.UserType == kTrialUserType && m_ctx.Branding().TrilSMSKG == "1") SetContent(m_ctx.Branding().TrilSMS);
 
     // The signature always goes with the message and always counts; the box shows that.
     m_signature->setChecked(!rules.SignName.empty());
@@ -261,7 +259,7 @@ void CMessageSendEx::showEvent(QShowEvent* event) {
 
 // ---------------------------------------------------------------- content and counts
 
-bool CMessageSendEx::WhiteList() const { return m_ctx.session.UserType == kWhiteListType; }
+bool CMessageSendEx::WhiteList() const { return m_ctx.session.UserType == kWhiteListUserType; }
 
 bool CMessageSendEx::Placeholder() const { return m_salutation->isChecked() || m_name->isChecked(); }
 
