@@ -4,6 +4,7 @@
 
 #include "TestAddressBook.h"
 #include "TestGuide.h"
+#include "TestImportCard.h"
 #include "TestLoginView.h"
 #include "TestMainFrame.h"
 #include "TestRecipientPicker.h"
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestRecipientPicker t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestImportCard t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;
