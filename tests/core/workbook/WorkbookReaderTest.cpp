@@ -4,6 +4,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <tuple>
 #include <iterator>
@@ -156,6 +157,14 @@ TEST(WorkbookReader, XlsFromFreeXl) {
     EXPECT_EQ(At(t, 2, 1).kind, Kind::Empty);
     ASSERT_TRUE(ReadWorkbookSheet(path, 1, t, error)) << error;
     EXPECT_EQ(At(t, 0, 0).text, "13700000017");
+    // Built by tests/core/data/make_test_xls.py: a number shown through a date format is a date.
+    ASSERT_TRUE(ReadWorkbookSheet(std::string(DOVL_TEST_DATA_DIR) + "/core/data/dates.xls", 0, t, error)) << error;
+    ASSERT_EQ(t.rows.size(), 3u);
+    EXPECT_EQ(At(t, 0, 1).text, "生日");
+    EXPECT_EQ(At(t, 1, 0).text, "13800138011");
+    EXPECT_EQ(At(t, 1, 1).kind, Kind::Date);
+    EXPECT_EQ(At(t, 1, 1).text, "1990-5-3");
+    EXPECT_EQ(At(t, 2, 0).text, "张三");
 }
 
 TEST(WorkbookReader, DelimitedTextInItsEncodings) {
@@ -266,6 +275,8 @@ TEST(WorkbookReader, RefusesDamagedAndLockedFiles) {
     WriteBytes(tmp.File("bad.txt"), std::string("\x81\x20\xFF\xFF", 4));
     WriteBytes(tmp.File("unclosed.csv"), "a,\"b\n13800138000");
     WriteBytes(tmp.File("numbers.doc"), "13800138000");
+    // The same .xls as dates.xls, marked as password-protected.
+    std::filesystem::copy_file(std::string(DOVL_TEST_DATA_DIR) + "/core/data/locked.xls", tmp.File("locked.xls"));
 
     // A damaged sheet inside a sound package and a damaged text file show when they are read;
     // everything else is refused by the listing already.
@@ -274,6 +285,7 @@ TEST(WorkbookReader, RefusesDamagedAndLockedFiles) {
         {"empty.xlsx", "已损坏", true},     {"flipped.xlsx", "已损坏", false}, {"locked.xlsx", "密码", true},
         {"missing.xlsx", "无法打开", true}, {"missing.csv", "无法打开", true}, {"bad.txt", "既不是UTF-8也不是GBK", false},
         {"unclosed.csv", "引号", false},    {"numbers.doc", "不支持", true},
+        {"locked.xls", "密码", true},
     };
     for (const auto& [name, words, listFails] : cases) {
         SCOPED_TRACE(name);
