@@ -3,6 +3,7 @@
 #include "ContactsCommand.h"
 
 #include <iostream>
+#include <stdexcept>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,11 +14,13 @@
 #include "addressbook/ContactEditor.h"
 #include "addressbook/ContactExport.h"
 #include "addressbook/ContactFolders.h"
+#include "addressbook/ContactImport.h"
 #include "addressbook/ContactList.h"
 #include "addressbook/ContactOperations.h"
 #include "app/AppContext.h"
 #include "store/CADORecordset.h"
 #include "store/Schema.h"
+#include "workbook/Exports.h"
 
 namespace dovl::cli {
 namespace {
@@ -35,6 +38,12 @@ void ContactsUsage() {
         "                                           or a search over the whole address book\n"
         "  add --folder F --name N --number M [--salutation S] [--sex 未知|男|女]\n"
         "      [--birthday YYYY-MM-DD] [--status WORD] [--remark R] [--field COLUMN=VALUE]...\n"
+        "  import FILE [--folder F] [--replace] [--sheet N] [--refused-out PATH]\n"
+        "                                           contacts from sheet N (from 1) of an .xls, .xlsx,\n"
+        "                                           .csv or .txt file into F (the first root when not\n"
+        "                                           given), each column fed by the sheet column of the\n"
+        "                                           same header; --replace updates existing numbers;\n"
+        "                                           --refused-out writes the refused numbers\n"
         "  delete NUMBER [--folder F] [--everywhere]\n"
         "                                           removes the contact from F (default: its own\n"
         "                                           folder); needs --yes; --everywhere also removes\n"
@@ -57,8 +66,9 @@ struct ContactsArgs {
 
 bool ParseContacts(int argc, char** argv, ContactsArgs& a) {
     static const char* kValued[] = {"--data-dir", "--account", "--folder", "--search", "--column", "--name", "--number",
-                                    "--salutation", "--sex", "--birthday", "--status", "--remark", "--field", "--new", "--parent"};
-    static const char* kFlags[] = {"--yes", "--verbose", "--all", "--white-list", "--everywhere"};
+                                    "--salutation", "--sex", "--birthday", "--status", "--remark", "--field", "--new", "--parent",
+                                    "--sheet", "--refused-out"};
+    static const char* kFlags[] = {"--yes", "--verbose", "--all", "--white-list", "--everywhere", "--replace"};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool valued = false, flag = false;
@@ -220,6 +230,46 @@ int Add(AppContext& ctx, UiPort& ui, ContactFolders& folders, const ContactsArgs
     return kExitOk;
 }
 
+int Import(AppContext& ctx, UiPort& ui, ContactFolders& folders, const ContactsArgs& a) {
+    if (a.positional.size() != 3) {
+        ContactsUsage();
+        return kExitUsage;
+    }
+    int sheet = 1;
+    if (a.options.count("--sheet")) {
+        try {
+            std::size_t used = 0;
+            sheet = std::stoi(Opt(a, "--sheet"), &used);
+            if (used != Opt(a, "--sheet").size() || sheet < 1) throw std::invalid_argument("sheet");
+        } catch (const std::exception&) {
+            std::cerr << "--sheet takes a sheet number from 1\n";
+            return kExitUsage;
+        }
+    }
+    int folder = 0;
+    if (a.options.count("--folder")) {
+        folder = ResolveFolder(folders, Opt(a, "--folder"));
+        if (!folder) return kExitRefused;
+    } else {
+        std::vector<ContactFolder> roots;
+        if (folders.LoadTree(roots) && !roots.empty()) folder = roots.front().id;
+    }
+    ContactImport import(ctx, ui);
+    ContactImportResult result;
+    if (!import.RunFile(folder, a.positional[2], sheet - 1, a.flags.count("--replace") > 0, result)) return kExitRefused;
+    import.ReportResult(result, false);
+    const std::string out = Opt(a, "--refused-out");
+    if (!out.empty() && !result.refused.empty()) {
+        std::string error;
+        if (!ExportNumberList(result.refused, out, kRefusedSheet, error)) {
+            ui.MessageBox(error, kNoticeCaption, MsgIcon::Information);
+            return kExitRefused;
+        }
+        ui.MessageBox("导出错误或重复号码到[" + out + "]完成！", kNoticeCaption, MsgIcon::Information);
+    }
+    return kExitOk;
+}
+
 int Delete(AppContext& ctx, UiPort& ui, ContactFolders& folders, const ContactsArgs& a) {
     if (a.positional.size() != 3) {
         ContactsUsage();
@@ -295,6 +345,7 @@ int RunContacts(AppContext& ctx, ConsoleUiPort& console, int argc, char** argv) 
     if (sub == "add" && a.positional.size() == 2) return Add(ctx, ui, folders, a);
     if (sub == "delete") return Delete(ctx, ui, folders, a);
     if (sub == "export" && a.positional.size() == 3) return Export(ctx, ui, folders, a);
+    if (sub == "import") return Import(ctx, ui, folders, a);
     ContactsUsage();
     return kExitUsage;
 }

@@ -5,6 +5,7 @@
 #include "TestAddressBook.h"
 #include "TestExportFile.h"
 #include "TestGuide.h"
+#include "TestImportCard.h"
 #include "TestLoginView.h"
 #include "TestMainFrame.h"
 #include "TestRecipientPicker.h"
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestExportFile t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestImportCard t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;

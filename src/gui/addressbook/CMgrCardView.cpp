@@ -22,6 +22,7 @@
 #include "addressbook/CAddCardDialog.h"
 #include "addressbook/CAddFolder.h"
 #include "addressbook/CCusColDialog.h"
+#include "addressbook/CImportCardDialog.h"
 #include "addressbook/ContactEditor.h"
 #include "addressbook/ContactFolders.h"
 #include "addressbook/CustomColumns.h"
@@ -61,9 +62,10 @@ CMgrCardView::CMgrCardView(CMainFrame& frame, QWidget* parent)
     buttons->addWidget(Button(QStringLiteral("添加名片"), &CMgrCardView::AddContact));
     buttons->addWidget(Button(QStringLiteral("修改名片"), &CMgrCardView::ModifyContact));
     buttons->addWidget(Button(QStringLiteral("删除名片"), &CMgrCardView::DeleteContacts));
-    for (const QString& text : {QStringLiteral("导入名片"), QStringLiteral("导出名片"), QStringLiteral("上传白名单"),
-                                QStringLiteral("高级")})
-        buttons->addWidget(text == QStringLiteral("导出名片") ? ExportButton() : UnavailableButton(text));
+    buttons->addWidget(Button(QStringLiteral("导入名片"), &CMgrCardView::ImportContacts));
+    buttons->addWidget(ExportButton());
+    for (const QString& text : {QStringLiteral("上传白名单"), QStringLiteral("高级")})
+        buttons->addWidget(UnavailableButton(text));
     buttons->addStretch(1);
 
     // The quick search, the counter and "下一个".
@@ -359,6 +361,18 @@ void CMgrCardView::AddContact() {
         return;
     }
     CAddCardDialog dialog(m_ctx, m_ui, CAddCardDialog::kAdd, folder, {}, this);
+    if (m_runDialog(dialog) == QDialog::Accepted) Refill();
+}
+
+void CMgrCardView::ImportContacts() {
+    BusyScope busy(m_busy);
+    const int folder = CurrentFolder();
+    if (folder == 0) {
+        m_ui.MessageBox("请选择需要导入名片的目录!", "提示", MsgIcon::Information);
+        return;
+    }
+    CImportCardDialog dialog(m_ctx, m_ui, folder, m_tree->CurrentFolderName(), this);
+    if (m_importSetup) m_importSetup(dialog);
     if (m_runDialog(dialog) == QDialog::Accepted) Refill();
 }
 

@@ -25,6 +25,7 @@ namespace dovl {
 
 class AppContext;
 class CFolderTree;
+class CImportCardDialog;
 class CMainFrame;
 class ContactTableModel;
 class UiPort;
@@ -39,6 +40,8 @@ public:
     ~CMgrCardView() override;
 
     void SetDialogRunner(DialogRunner runner) { m_runDialog = std::move(runner); }
+    // Prepares each import dialog before it runs (tests give it their file chooser).
+    void SetImportSetup(std::function<void(CImportCardDialog&)> setup) { m_importSetup = std::move(setup); }
 
     // The frame's view hints: after address-book changes made elsewhere (122) the tree and
     // the list are read again.
@@ -52,6 +55,7 @@ public:
     // Contact commands.
     void AddContact();
     void ModifyContact();
+    void ImportContacts();
     void DeleteContacts();
     void CopyNumbers();
     void CopyContacts();
@@ -101,6 +105,7 @@ private:
     AppContext& m_ctx;
     UiPort& m_ui;
     DialogRunner m_runDialog;
+    std::function<void(CImportCardDialog&)> m_importSetup;
 
     CFolderTree* m_tree = nullptr;
     QTableView* m_table = nullptr;
