@@ -19,12 +19,15 @@
 #include "CMainFrame.h"
 #include "QtUiPort.h"
 #include "app/AppContext.h"
+#include "addressbook/AddressBookSql.h"
 #include "addressbook/CAddCardDialog.h"
 #include "addressbook/CAddFolder.h"
 #include "addressbook/CCusColDialog.h"
 #include "addressbook/ContactEditor.h"
 #include "addressbook/ContactFolders.h"
 #include "addressbook/CustomColumns.h"
+#include "records/CSearchHisDlg.h"
+#include "records/ContactSearch.h"
 #include "widgets/CFolderTree.h"
 #include "widgets/ContactTableModel.h"
 
@@ -59,9 +62,9 @@ CMgrCardView::CMgrCardView(CMainFrame& frame, QWidget* parent)
     buttons->addWidget(Button(QStringLiteral("添加名片"), &CMgrCardView::AddContact));
     buttons->addWidget(Button(QStringLiteral("修改名片"), &CMgrCardView::ModifyContact));
     buttons->addWidget(Button(QStringLiteral("删除名片"), &CMgrCardView::DeleteContacts));
-    for (const QString& text : {QStringLiteral("导入名片"), QStringLiteral("导出名片"), QStringLiteral("上传白名单"),
-                                QStringLiteral("高级")})
+    for (const QString& text : {QStringLiteral("导入名片"), QStringLiteral("导出名片"), QStringLiteral("上传白名单")})
         buttons->addWidget(UnavailableButton(text));
+    buttons->addWidget(Button(QStringLiteral("高级"), &CMgrCardView::AdvancedSearch));
     buttons->addStretch(1);
 
     // The quick search, the counter and "下一个".
@@ -253,6 +256,20 @@ void CMgrCardView::QuickSearch() {
     m_wholeFolder = false;
     AfterListChange();
     ShowSearchFolders();
+}
+
+void CMgrCardView::AdvancedSearch() {
+    CSearchHisDlg dialog(m_ctx, m_ui, this);
+    if (m_runDialog(dialog) != QDialog::Accepted) return;
+    std::vector<SqlParam> params;
+    const int folder = dialog.CurrentFolderOnly() ? CurrentFolder() : 0;
+    const std::string where = ScopedContactCondition(dialog.Condition(), folder, params);
+    {
+        WaitCursor wait;
+        if (!m_model->SearchWhere(where, params)) m_ui.MessageBox(kDbFailedText, kNoticeCaption, MsgIcon::Information);
+    }
+    m_wholeFolder = false;
+    AfterListChange();
 }
 
 void CMgrCardView::ShowSearchFolders() {
