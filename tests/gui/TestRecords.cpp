@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,6 +97,18 @@ void TestRecords::replyPageHandsSendersToSendScreen() {
     view.OnUpdate(kHintConversation);
     QCOMPARE(view.CounterLabel()->text(), QStringLiteral("记录条数:3"));
 
+    // The export goes where the chooser says.
+    const QString file = QString::fromStdString(fx.Dir()) + QStringLiteral("回复.xlsx");
+    QString suggested;
+    view.SetExportPathChooser([&](const QString& name) {
+        suggested = name;
+        return file;
+    });
+    view.Command(QStringLiteral("导出记录"))->trigger();
+    QCOMPARE(suggested, QStringLiteral("回复记录.xlsx"));
+    QCOMPARE(fx.Texts().back(), "导出回复记录到[" + file.toStdString() + "]完成！");
+    QVERIFY(QFileInfo(file).size() > 0);
+
     view.Table()->selectAll();
     view.Command(QStringLiteral("短信回复"))->trigger();
     QCOMPARE(frame.CurrentView(), ViewKind::Send);
@@ -125,6 +138,10 @@ void TestRecords::recordQueryTakesWholeDays() {
     view.QueryButton()->click();
     QCOMPARE(fx.Texts().back(), std::string("查询内容不能包含[']符号!"));
     QCOMPARE(view.Model()->rowCount(), 1);
+    // After a change of type the list is empty: nothing to export.
+    view.TypeCombo()->setCurrentText(QStringLiteral("发送记录"));
+    view.ExportButton()->click();
+    QCOMPARE(fx.Texts().back(), std::string("没有可导出的查询记录!"));
 }
 
 void TestRecords::advancedSearchWithinCurrentFolder() {

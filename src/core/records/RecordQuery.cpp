@@ -141,6 +141,8 @@ bool RecordQuery::Run(const RecordQueryInput& in) {
         return false;
     }
     m_type = in.type;
+    m_sql = sql;
+    m_params = params;
     m_rows.clear();
     for (; !rs.IsEOF(); rs.MoveNext()) {
         RecordRow row;
@@ -166,6 +168,45 @@ bool RecordQuery::Run(const RecordQueryInput& in) {
         m_rows.push_back(std::move(row));
     }
     return true;
+}
+
+namespace {
+
+// The shown result as the list export reads it.
+class RowsSource : public ExportListSource {
+public:
+    RowsSource(RecordType type, const std::vector<RecordRow>& rows) : m_columns(RecordColumns(type)), m_rows(rows) {}
+    int ColumnCount() const override { return static_cast<int>(m_columns.size()); }
+    std::string ColumnTitle(int column) const override { return m_columns[static_cast<size_t>(column)]; }
+    int RowCount() const override { return static_cast<int>(m_rows.size()); }
+    std::string CellText(int row, int column) const override {
+        const auto& cells = m_rows[static_cast<size_t>(row)].cells;
+        return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)] : std::string();
+    }
+
+private:
+    std::vector<std::string> m_columns;
+    const std::vector<RecordRow>& m_rows;
+};
+
+}  // namespace
+
+bool FinishRecordExport(UiPort& ui, bool ok, const std::string& error, const std::string& doneText) {
+    if (ok) ui.MessageBox(doneText, kCaptionNotice, MsgIcon::Information);
+    else if (error != kExportCancelled) ui.MessageBox("导出记录失败：" + error, kCaptionNotice, MsgIcon::Information);
+    return ok;
+}
+
+bool RecordQuery::Export(const std::string& path, const ExportProgress& progress) {
+    if (m_rows.empty()) {
+        m_ui.MessageBox("没有可导出的查询记录!", kCaptionNotice, MsgIcon::Information);
+        return false;
+    }
+    std::string error;
+    const bool ok = m_type == RecordType::Failed
+                        ? ExportFailedNumbers(m_ctx.db, m_sql, m_params, path, "异常记录", error, progress)
+                        : ExportList(RowsSource(m_type, m_rows), path, "查询记录", error, progress);
+    return FinishRecordExport(m_ui, ok, error, "导出查询短信记录到[" + path + "]完成！");
 }
 
 }  // namespace dovl

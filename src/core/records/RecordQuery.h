@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "store/SqlParam.h"
+#include "workbook/Exports.h"
 
 namespace dovl {
 
@@ -43,6 +45,10 @@ struct RecordRow {
 // The start of the day of `t` (00:00:00).
 DateTime DayStart(const DateTime& t);
 
+// Ends a record export: shows `doneText` on success, nothing when it was cancelled, else
+// "导出记录失败：" and the reason. Returns `ok`.
+bool FinishRecordExport(UiPort& ui, bool ok, const std::string& error, const std::string& doneText);
+
 class RecordQuery {
 public:
     RecordQuery(AppContext& ctx, UiPort& ui) : m_ctx(ctx), m_ui(ui) {}
@@ -53,11 +59,17 @@ public:
     const std::vector<RecordRow>& Rows() const { return m_rows; }
     RecordType Type() const { return m_type; }
 
+    // "导出记录": the result of the last query; 异常记录 through the failed-number export of its
+    // query, the other types as the list shows them (sheet "查询记录").
+    bool Export(const std::string& path, const ExportProgress& progress = {});
+
 private:
     AppContext& m_ctx;
     UiPort& m_ui;
     RecordType m_type = RecordType::Sent;
     std::vector<RecordRow> m_rows;
+    std::string m_sql;  // the last query, with its values
+    std::vector<SqlParam> m_params;
 };
 
 }  // namespace dovl

@@ -131,4 +131,16 @@ ReplyFetchResult ReplyRecords::FetchNow() {
     return r;
 }
 
+bool ReplyRecords::Export(const std::string& path, const ExportProgress& progress) {
+    if (m_rows.empty()) {
+        m_ui.MessageBox("没有可导出的回复记录!", kCaptionNotice, MsgIcon::Information);
+        return false;
+    }
+    std::string error;
+    const bool ok = ExportQuery(m_ctx.db, "B.姓名,A.回复内容,A.回复时间,A.回复号码",
+                                "回复记录表 A LEFT OUTER JOIN 用户表 B ON A.回复号码 = B.手机号码 ORDER BY A.回复时间", {},
+                                path, "回复记录", error, progress);
+    return FinishRecordExport(m_ui, ok, error, "导出回复记录到[" + path + "]完成！");
+}
+
 }  // namespace dovl

@@ -7,6 +7,7 @@
 
 #include "platform/DateTime.h"
 #include "session/ReplyFetcher.h"
+#include "workbook/Exports.h"
 
 namespace dovl {
 
@@ -50,6 +51,8 @@ public:
     // Answers the senders of the selected replies with `text`, one single message each
     // ("SendSMS.asp"); returns how many went out. Refusals are shown by the request itself.
     int Answer(const std::vector<int>& ids, const std::string& text);
+    // "导出记录": every reply with the contact's name, oldest first (sheet "回复记录").
+    bool Export(const std::string& path, const ExportProgress& progress = {});
     // "手动更新": the reply fetch, at once.
     ReplyFetchResult FetchNow();
 

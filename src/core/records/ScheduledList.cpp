@@ -5,6 +5,7 @@
 #include <set>
 
 #include "UiPort.h"
+#include "records/RecordQuery.h"
 #include "app/AppContext.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceConventions.h"
@@ -175,6 +176,17 @@ bool ScheduledList::CopyText(const std::vector<int>& ids, std::string& text) {
     if (!rs.Open("SELECT 发送内容 FROM 发送记录表 WHERE ID = ?", {ids.front()}) || rs.IsEOF()) return false;
     text = rs.GetFieldText("发送内容");
     return true;
+}
+
+bool ScheduledList::Export(const std::string& path, const ExportProgress& progress) {
+    if (m_rows.empty()) {
+        m_ui.MessageBox("没有可导出的定时列表记录!", kCaptionNotice, MsgIcon::Information);
+        return false;
+    }
+    std::string error;
+    const bool ok = ExportQuery(m_ctx.db, "发送状态,发送内容,发送时间,发送成功统计,发送失败统计",
+                                "发送记录表 WHERE 发送模式=2 ORDER BY 发送时间", {}, path, "定时记录", error, progress);
+    return FinishRecordExport(m_ui, ok, error, "导出定时列表记录到[" + path + "]完成！");
 }
 
 }  // namespace dovl

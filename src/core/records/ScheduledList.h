@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "workbook/Exports.h"
+
 namespace dovl {
 
 class AppContext;
@@ -53,6 +55,8 @@ public:
     bool Clear();
     // "复制短信内容": the text of the batch, or a notice when none is selected.
     bool CopyText(const std::vector<int>& ids, std::string& text);
+    // "导出记录": every scheduled batch, by time (sheet "定时记录").
+    bool Export(const std::string& path, const ExportProgress& progress = {});
 
     // An SMID as the cancel page takes it: a ";" taken from the end, then another one from the
     // end, then one from the start, each only when present.

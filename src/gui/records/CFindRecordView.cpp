@@ -43,9 +43,9 @@ CFindRecordView::CFindRecordView(CMainFrame& frame, QWidget* parent)
     }
     m_query = new QPushButton(QStringLiteral("查询记录"), this);
     connect(m_query, &QPushButton::clicked, this, &CFindRecordView::Query);
-    auto* exportButton = new QPushButton(QStringLiteral("导出记录"), this);
-    exportButton->setEnabled(false);
-    exportButton->setToolTip(QStringLiteral("导出功能尚未开放"));
+    m_choosePath = FileDialogPathChooser(this);
+    m_export = new QPushButton(QStringLiteral("导出记录"), this);
+    connect(m_export, &QPushButton::clicked, this, &CFindRecordView::ExportResult);
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("类型："), this), 0, 0);
@@ -61,7 +61,7 @@ CFindRecordView::CFindRecordView(CMainFrame& frame, QWidget* parent)
     grid->addWidget(new QLabel(QStringLiteral("结束时间："), this), 2, 2);
     grid->addWidget(m_end, 2, 3);
     grid->addWidget(m_query, 0, 4);
-    grid->addWidget(exportButton, 1, 4);
+    grid->addWidget(m_export, 1, 4);
     grid->setColumnStretch(5, 1);
 
     m_model = new QStandardItemModel(this);
@@ -104,6 +104,7 @@ void CFindRecordView::TypeChanged() {
     for (const std::string& s : RecordStatusChoices(type)) m_status->addItem(Q(s));
     m_status->setEnabled(m_status->count() > 0);
     FillRecordTable(m_table, m_model, Captions(type), {});
+    m_resultShown = false;
 }
 
 void CFindRecordView::Query() {
@@ -122,6 +123,16 @@ void CFindRecordView::Query() {
         rows.push_back(std::move(row));
     }
     FillRecordTable(m_table, m_model, Captions(in.type), rows);
+    m_resultShown = true;
+}
+
+void CFindRecordView::ExportResult() {
+    if (!m_resultShown || m_queryCore.Rows().empty()) {
+        m_frame.Ui().MessageBox("没有可导出的查询记录!", "提示", MsgIcon::Information);
+        return;
+    }
+    const QString path = m_choosePath(QStringLiteral("查询记录.xlsx"));
+    if (!path.isEmpty()) m_queryCore.Export(path.toStdString());
 }
 
 }  // namespace dovl

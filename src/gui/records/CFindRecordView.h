@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "records/RecordQuery.h"
+#include "records/RecordTableHelpers.h"
 
 class QComboBox;
 class QDateEdit;
@@ -26,6 +27,9 @@ public:
 
     // "查询记录".
     void Query();
+    // "导出记录": the result of the last query.
+    void ExportResult();
+    void SetExportPathChooser(ExportPathChooser chooser) { m_choosePath = std::move(chooser); }
     // The type combo's choices follow the login (异常记录 for a white-list setting).
     Q_INVOKABLE void OnUpdate(int hint);
 
@@ -36,6 +40,7 @@ public:
     QDateEdit* StartEdit() const { return m_start; }
     QDateEdit* EndEdit() const { return m_end; }
     QPushButton* QueryButton() const { return m_query; }
+    QPushButton* ExportButton() const { return m_export; }
     QTableView* Table() const { return m_table; }
     QStandardItemModel* Model() const { return m_model; }
 
@@ -46,6 +51,7 @@ private:
 
     CMainFrame& m_frame;
     RecordQuery m_queryCore;
+    ExportPathChooser m_choosePath;
     QComboBox* m_type = nullptr;
     QComboBox* m_status = nullptr;
     QLineEdit* m_name = nullptr;
@@ -53,6 +59,8 @@ private:
     QDateEdit* m_start = nullptr;
     QDateEdit* m_end = nullptr;
     QPushButton* m_query = nullptr;
+    QPushButton* m_export = nullptr;
+    bool m_resultShown = false;  // the list shows the result of the last query
     QStandardItemModel* m_model = nullptr;
     QTableView* m_table = nullptr;
 };

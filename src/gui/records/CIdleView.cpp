@@ -19,14 +19,13 @@
 namespace dovl {
 namespace {
 
-const QString kNoExport = QStringLiteral("导出功能尚未开放");
-
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
 CIdleView::CIdleView(CMainFrame& frame, QWidget* parent)
     : QWidget(parent), m_frame(frame), m_list(std::make_unique<ScheduledList>(frame.Context(), frame.Client(), frame.Ui())) {
+    m_choosePath = FileDialogPathChooser(this);
     m_list->refreshBalance = [this] {
         if (m_frame.Hooks().queryBalance) m_frame.Hooks().queryBalance();
     };
@@ -45,10 +44,7 @@ CIdleView::CIdleView(CMainFrame& frame, QWidget* parent)
     add(QStringLiteral("删除记录"), &CIdleView::DeleteSelected);
     QAction* details = add(QStringLiteral("查看明细"), &CIdleView::ViewDetails);
     add(QStringLiteral("清除所有"), &CIdleView::ClearAll);
-    QAction* exportAction = m_menu->addAction(QStringLiteral("导出记录"));
-    exportAction->setObjectName(QStringLiteral("导出记录"));
-    exportAction->setEnabled(false);
-    exportAction->setToolTip(kNoExport);
+    add(QStringLiteral("导出记录"), &CIdleView::ExportList);
     m_menu->addSeparator();
     QAction* cancelSelected = add(QStringLiteral("取消选中定时"), &CIdleView::CancelSelected);
     QAction* cancelAll = add(QStringLiteral("取消所有定时"), &CIdleView::CancelAll);
@@ -69,8 +65,7 @@ CIdleView::CIdleView(CMainFrame& frame, QWidget* parent)
     auto* clear = new QPushButton(QStringLiteral("清除所有"), this);
     connect(clear, &QPushButton::clicked, this, &CIdleView::ClearAll);
     auto* exportButton = new QPushButton(QStringLiteral("导出记录"), this);
-    exportButton->setEnabled(false);
-    exportButton->setToolTip(kNoExport);
+    connect(exportButton, &QPushButton::clicked, this, &CIdleView::ExportList);
 
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {cancel, m_details, del, clear, exportButton}) buttons->addWidget(b);
@@ -151,6 +146,16 @@ void CIdleView::ClearAll() {
 void CIdleView::CopyText() {
     std::string text;
     if (m_list->CopyText(SelectedRecordIds(m_table), text)) QApplication::clipboard()->setText(Q(text));
+}
+
+void CIdleView::ExportList() {
+    m_list->Refresh();
+    if (m_list->Rows().empty()) {
+        m_list->Export({});  // says there is nothing to export
+        return;
+    }
+    const QString path = m_choosePath(QStringLiteral("定时记录.xlsx"));
+    if (!path.isEmpty()) m_list->Export(path.toStdString());
 }
 
 }  // namespace dovl

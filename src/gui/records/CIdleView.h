@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "records/RecordTableHelpers.h"
 #include "records/ScheduledList.h"
 
 class QAction;
@@ -35,6 +36,8 @@ public:
     void DeleteSelected();
     void ClearAll();
     void CopyText();
+    void ExportList();
+    void SetExportPathChooser(ExportPathChooser chooser) { m_choosePath = std::move(chooser); }
 
     // Opens the detail dialog in its cancel form ("定时记录明细列表") for a batch: ID, status
     // word, text. Until it is set, "查看明细" stays disabled.
@@ -52,6 +55,7 @@ private:
     CMainFrame& m_frame;
     std::unique_ptr<ScheduledList> m_list;
     std::function<void(int, const std::string&, const std::string&)> m_openDetails;
+    ExportPathChooser m_choosePath;
     QStandardItemModel* m_model = nullptr;
     QTableView* m_table = nullptr;
     QLabel* m_counter = nullptr;

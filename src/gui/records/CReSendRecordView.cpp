@@ -27,6 +27,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 CReSendRecordView::CReSendRecordView(CMainFrame& frame, QWidget* parent)
     : QWidget(parent), m_frame(frame),
       m_replies(std::make_unique<ReplyRecords>(frame.Context(), frame.Client(), frame.Ui())) {
+    m_choosePath = FileDialogPathChooser(this);
     m_model = new QStandardItemModel(this);
     m_table = MakeRecordTable(this, m_model);
     m_counter = new QLabel(this);
@@ -46,13 +47,7 @@ CReSendRecordView::CReSendRecordView(CMainFrame& frame, QWidget* parent)
     };
     add(QStringLiteral("复制回复内容"), &CReSendRecordView::CopyText, false);
     add(QStringLiteral("短信回复"), &CReSendRecordView::ReplyToSenders, true);
-    QAction* exportAction = m_menu->addAction(QStringLiteral("导出记录"));
-    exportAction->setObjectName(QStringLiteral("导出记录"));
-    exportAction->setEnabled(false);
-    auto* exportButton = new QPushButton(QStringLiteral("导出记录"), this);
-    exportButton->setEnabled(false);
-    exportButton->setToolTip(QStringLiteral("导出功能尚未开放"));
-    buttons->addWidget(exportButton);
+    add(QStringLiteral("导出记录"), &CReSendRecordView::ExportList, true);
     add(QStringLiteral("清除所有"), &CReSendRecordView::ClearAll, true);
     add(QStringLiteral("删除记录"), &CReSendRecordView::DeleteSelected, true);
     add(QStringLiteral("手动更新"), &CReSendRecordView::FetchNow, true);
@@ -121,6 +116,16 @@ void CReSendRecordView::FetchNow() {
     if (m_frame.Hooks().fetchReplies) m_frame.Hooks().fetchReplies();
     else m_replies->FetchNow();
     Refresh();
+}
+
+void CReSendRecordView::ExportList() {
+    m_replies->Refresh();
+    if (m_replies->Rows().empty()) {
+        m_replies->Export({});  // says there is nothing to export
+        return;
+    }
+    const QString path = m_choosePath(QStringLiteral("回复记录.xlsx"));
+    if (!path.isEmpty()) m_replies->Export(path.toStdString());
 }
 
 }  // namespace dovl

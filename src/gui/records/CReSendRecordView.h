@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "records/RecordTableHelpers.h"
 #include "records/ReplyRecords.h"
 
 class QAction;
@@ -31,6 +32,8 @@ public:
     void CopyText();
     void ReplyToSenders();
     void FetchNow();
+    void ExportList();
+    void SetExportPathChooser(ExportPathChooser chooser) { m_choosePath = std::move(chooser); }
 
     QTableView* Table() const { return m_table; }
     QStandardItemModel* Model() const { return m_model; }
@@ -42,6 +45,7 @@ private:
 
     CMainFrame& m_frame;
     std::unique_ptr<ReplyRecords> m_replies;
+    ExportPathChooser m_choosePath;
     QStandardItemModel* m_model = nullptr;
     QTableView* m_table = nullptr;
     QLabel* m_counter = nullptr;

@@ -1,5 +1,6 @@
 #include "records/RecordTableHelpers.h"
 
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -51,6 +52,13 @@ std::vector<int> SelectedRecordIds(const QTableView* table) {
     std::vector<int> ids;
     for (const QModelIndex& i : rows) ids.push_back(RecordIdAt(table, i.row()));
     return ids;
+}
+
+ExportPathChooser FileDialogPathChooser(QWidget* parent) {
+    return [parent](const QString& suggested) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("导出记录"), suggested,
+                                            QStringLiteral("Excel 工作簿 (*.xlsx);;Excel 97-2003 工作簿 (*.xls);;文本文件 (*.csv)"));
+    };
 }
 
 }  // namespace dovl

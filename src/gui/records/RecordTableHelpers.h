@@ -2,7 +2,9 @@
 // What the record pages' lists share: a sortable, read-only table over a QStandardItemModel
 // whose first column carries the row's ID, filled again after every change with the current
 // sort column and direction kept.
+#include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class QStandardItemModel;
@@ -24,5 +26,10 @@ void FillRecordTable(QTableView* table, QStandardItemModel* model, const QString
 std::vector<int> SelectedRecordIds(const QTableView* table);
 // The ID of a shown row.
 int RecordIdAt(const QTableView* table, int row);
+
+// Asks where an export goes (a suggested file name in; empty out when cancelled). The pages
+// use a file dialog unless a test puts its own in.
+using ExportPathChooser = std::function<QString(const QString& suggestedName)>;
+ExportPathChooser FileDialogPathChooser(QWidget* parent);
 
 }  // namespace dovl

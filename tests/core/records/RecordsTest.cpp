@@ -8,6 +8,7 @@
 #include "records/ReplyRecords.h"
 #include "records/ScheduledList.h"
 #include "service/ServiceClient.h"
+#include "support/WorkbookReadBack.h"
 
 namespace dovl::test {
 namespace {
@@ -288,6 +289,58 @@ TEST_F(RecordsTest, QueryReceivedAndFailedNumbers) {
     EXPECT_EQ(RecordTypesFor(*ctx).size(), 3u);
     ctx->session.RsGroupid = 5;
     EXPECT_EQ(RecordTypesFor(*ctx).back(), RecordType::Failed);
+}
+
+// ---- exports
+
+TEST_F(RecordsTest, ExportsWriteTheirSheetsAndRefuseAnEmptyList) {
+    ScheduledList scheduled(*ctx, *client, ui);
+    ReplyRecords replies(*ctx, *client, ui);
+    RecordQuery query(*ctx, ui);
+    ASSERT_TRUE(scheduled.Refresh());
+    ASSERT_TRUE(replies.Refresh());
+    const std::string path = tmp.File("out.xlsx");
+    EXPECT_FALSE(scheduled.Export(path));
+    EXPECT_EQ(ui.LastBox(), "没有可导出的定时列表记录!");
+    EXPECT_FALSE(replies.Export(path));
+    EXPECT_EQ(ui.LastBox(), "没有可导出的回复记录!");
+    EXPECT_FALSE(query.Export(path));
+    EXPECT_EQ(ui.LastBox(), "没有可导出的查询记录!");
+
+    Batch(2, "已提交", "2026-03-01 20:00:00", "定时正文", 4);
+    Contact(1, "13800000001", "张三");
+    Reply("13800000001", "It's ok", "2026-03-01 10:00:00");
+    struct Case {
+        std::function<bool(const std::string&)> run;
+        std::string done, sheet;
+        std::vector<std::string> header, first;
+    };
+    const Case cases[] = {
+        {[&](const std::string& p) { return scheduled.Refresh() && scheduled.Export(p); }, "导出定时列表记录到[", "定时记录",
+         {"发送状态", "发送内容", "发送时间", "发送成功统计", "发送失败统计"}, {"已提交", "定时正文", "2026-03-01 20:00:00", "4", "1"}},
+        {[&](const std::string& p) { return replies.Refresh() && replies.Export(p); }, "导出回复记录到[", "回复记录",
+         {"姓名", "回复内容", "回复时间", "回复号码"}, {"张三", "It's ok", "2026-03-01 10:00:00", "13800000001"}},
+        {[&](const std::string& p) {
+             RecordQueryInput in;
+             in.type = RecordType::Received;
+             in.start = in.end = Day(2026, 3, 1);
+             return query.Run(in) && query.Export(p);
+         },
+         "导出查询短信记录到[", "查询记录", {"时间", "姓名", "手机号码", "短信内容"}, {"2026-03-01 10:00", "张三", "13800000001", "It's ok"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string file = tmp.File("export" + std::to_string(++n) + ".xlsx");
+        ASSERT_TRUE(c.run(file)) << ui.LastBox();
+        EXPECT_EQ(ui.LastBox(), c.done + file + "]完成！");
+        std::vector<ReadSheet> sheets;
+        ASSERT_TRUE(ReadXlsxBack(file, sheets));
+        ASSERT_EQ(sheets.size(), 1u);
+        EXPECT_EQ(sheets[0].name, c.sheet);
+        ASSERT_EQ(sheets[0].rows.size(), 2u);
+        EXPECT_EQ(sheets[0].rows[0], c.header);
+        EXPECT_EQ(sheets[0].rows[1], c.first);
+    }
 }
 
 // ---- advanced contact search
