@@ -129,6 +129,7 @@ SimService::SimService(std::string statePath) : m_statePath(std::move(statePath)
         {"GetSMSWaitID.asp", {&SimService::GetSmsWaitId, true}},
         {"TimingSMS.asp", {&SimService::TimingSms, false}},  // refuses with its own SerialNumber
         {"SendSMS.asp", {&SimService::SendSms, true}},
+        {"CancelSMSTiming.asp", {&SimService::CancelSmsTiming, true}},
     };
 }
 
@@ -670,6 +671,39 @@ PageReply SimService::TimingSms(PageContext& c) {
     m_state.timing[t.serialNumber] = t;
     ReplyXml r(TopName(c.page));
     r.Field("ErrorNum", "0").Field("SerialNumber", t.serialNumber);
+    return Xml(r);
+}
+
+// Cancels a scheduled send before it runs: JobID is the task's SerialNumber from "TimingSMS.asp"
+// (or, for a send whose timing request was refused, the job identifier of its batches). The
+// parts of the cancelled numbers go back to the balance of the user who sent them. Once the
+// batches have run there is nothing left to cancel (2005).
+PageReply SimService::CancelSmsTiming(PageContext& c) {
+    const std::string* job = c.params.Find("JobID");
+    if (!job || job->empty() || job->find_first_not_of("0123456789") != std::string::npos) return Error(c, "9001");
+    auto task = m_state.timing.find(*job);
+    const bool byTask = task != m_state.timing.end() && task->second.account == c.account->id;
+    auto mine = [&](const PendingBatch& b) {
+        if (b.account != c.account->id) return false;
+        return byTask ? b.serial >= task->second.begin && b.serial < task->second.end : b.jobId == *job;
+    };
+    std::vector<PendingBatch> keep;
+    bool any = false;
+    for (auto& b : m_state.batches) {
+        if (!mine(b)) {
+            keep.push_back(std::move(b));
+            continue;
+        }
+        any = true;
+        auto user = c.account->users.find(b.user);
+        if (user != c.account->users.end())
+            for (const Recipient& r : b.recipients) user->second.balance += r.parts;
+    }
+    if (!any) return Error(c, "2005");
+    m_state.batches = std::move(keep);
+    if (byTask) m_state.timing.erase(task);
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0");
     return Xml(r);
 }
 

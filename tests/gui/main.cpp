@@ -9,6 +9,7 @@
 #include "TestLoginView.h"
 #include "TestMainFrame.h"
 #include "TestRecipientPicker.h"
+#include "TestRecords.h"
 #include "TestSendScreen.h"
 
 int main(int argc, char** argv) {
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestImportCard t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestRecords t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;

@@ -145,4 +145,13 @@ bool ContactList::Search(const std::string& column, const std::string& rawText) 
     return ok;
 }
 
+bool ContactList::SearchWhere(const std::string& where, const std::vector<SqlParam>& params) {
+    Reset();
+    m_search = true;
+    if (!BuildColumns()) return false;
+    const bool ok = Load("SELECT " + SelectList() + " FROM 用户表 WHERE " + where + " ORDER BY 记录编号", params);
+    m_total = static_cast<int>(m_rows.size());
+    return ok;
+}
+
 }  // namespace dovl

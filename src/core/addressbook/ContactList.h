@@ -44,6 +44,9 @@ public:
     // an apostrophe. An 11-digit text also finds the folders holding that number (the first
     // is the one to select) and lists that contact itself.
     bool Search(const std::string& column, const std::string& text);
+    // Lists the contacts that match a search condition built elsewhere (`where` with its bound
+    // values), over the whole address book; a search result like the quick search.
+    bool SearchWhere(const std::string& where, const std::vector<SqlParam>& params);
 
     const std::vector<std::string>& Columns() const { return m_columns; }
     const std::vector<ContactRow>& Rows() const { return m_rows; }

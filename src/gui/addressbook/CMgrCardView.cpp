@@ -19,6 +19,7 @@
 #include "CMainFrame.h"
 #include "QtUiPort.h"
 #include "app/AppContext.h"
+#include "addressbook/AddressBookSql.h"
 #include "addressbook/CAddCardDialog.h"
 #include "addressbook/CAddFolder.h"
 #include "addressbook/CCusColDialog.h"
@@ -27,6 +28,8 @@
 #include "addressbook/ContactFolders.h"
 #include "addressbook/CustomColumns.h"
 #include "addressbook/ContactExport.h"
+#include "records/CSearchHisDlg.h"
+#include "records/ContactSearch.h"
 #include "widgets/CFolderTree.h"
 #include "widgets/ExportFile.h"
 #include "widgets/ContactTableModel.h"
@@ -64,8 +67,9 @@ CMgrCardView::CMgrCardView(CMainFrame& frame, QWidget* parent)
     buttons->addWidget(Button(QStringLiteral("删除名片"), &CMgrCardView::DeleteContacts));
     buttons->addWidget(Button(QStringLiteral("导入名片"), &CMgrCardView::ImportContacts));
     buttons->addWidget(ExportButton());
-    for (const QString& text : {QStringLiteral("上传白名单"), QStringLiteral("高级")})
+    for (const QString& text : {QStringLiteral("上传白名单")})
         buttons->addWidget(UnavailableButton(text));
+    buttons->addWidget(Button(QStringLiteral("高级"), &CMgrCardView::AdvancedSearch));
     buttons->addStretch(1);
 
     // The quick search, the counter and "下一个".
@@ -266,6 +270,20 @@ void CMgrCardView::QuickSearch() {
     m_wholeFolder = false;
     AfterListChange();
     ShowSearchFolders();
+}
+
+void CMgrCardView::AdvancedSearch() {
+    CSearchHisDlg dialog(m_ctx, m_ui, this);
+    if (m_runDialog(dialog) != QDialog::Accepted) return;
+    std::vector<SqlParam> params;
+    const int folder = dialog.CurrentFolderOnly() ? CurrentFolder() : 0;
+    const std::string where = ScopedContactCondition(dialog.Condition(), folder, params);
+    {
+        WaitCursor wait;
+        if (!m_model->SearchWhere(where, params)) m_ui.MessageBox(kDbFailedText, kNoticeCaption, MsgIcon::Information);
+    }
+    m_wholeFolder = false;
+    AfterListChange();
 }
 
 void CMgrCardView::ShowSearchFolders() {

@@ -67,6 +67,8 @@ public:
     void ExportFolderContacts();
     void ExportAllFolders();
     void QuickSearch();
+    // "高级": the advanced search dialog, over all folders or the current one.
+    void AdvancedSearch();
     void NextPage();
     // Acts as Ctrl+A in the list: every loaded row selected, commands act on the whole folder.
     void SelectWholeFolder();

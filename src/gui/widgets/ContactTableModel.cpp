@@ -36,6 +36,15 @@ bool ContactTableModel::Search(const QString& column, const QString& text) {
     return ok;
 }
 
+bool ContactTableModel::SearchWhere(const std::string& where, const std::vector<SqlParam>& params) {
+    beginResetModel();
+    const bool ok = m_list->SearchWhere(where, params);
+    m_shown = static_cast<int>(m_list->Rows().size());
+    m_folderNames.clear();
+    endResetModel();
+    return ok;
+}
+
 void ContactTableModel::Clear() { Fill(0); }
 
 QString ContactTableModel::CounterText() const { return QString::fromStdString(m_list->CounterText()); }

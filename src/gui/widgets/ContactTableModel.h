@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <memory>
+#include <vector>
 
 #include "addressbook/ContactList.h"
 
@@ -26,6 +27,8 @@ public:
     bool Fill(int folder);
     // Lists the quick-search results (refusals are shown by the core). False when refused.
     bool Search(const QString& column, const QString& text);
+    // Lists the contacts matching a search condition with its bound values (advanced search).
+    bool SearchWhere(const std::string& where, const std::vector<SqlParam>& params);
     void Clear();
 
     const ContactList& List() const { return *m_list; }
