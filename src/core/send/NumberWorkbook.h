@@ -1,8 +1,7 @@
 #pragma once
 // Reading receiving numbers out of an Excel workbook (".xls" or ".xlsx"): the first column of the first
-// worksheet, each cell as text, a trailing "." or ".0" of a number stored as a decimal cut, then
-// filtered as the lines of a number file are. Cells written as inline strings (not shared
-// strings, as spreadsheet programs write them) are not delivered by the library.
+// worksheet, each cell as the workbook reader gives it, a number stored as a decimal ("13800138000.0",
+// "1.38001380001E10") turned into its digits, then filtered as the lines of a number file are.
 #include <string>
 #include <vector>
 
