@@ -6,6 +6,7 @@
 
 #include "SendChecksFixture.h"
 #include "send/CustomSend.h"
+#include "send/CustomWorkbook.h"
 
 using namespace dovl;
 
@@ -269,4 +270,50 @@ TEST_F(CustomSendChecks, TemplateAccountMismatchNamesTheRows) {
     const CustomSendOutcome out = Send();
     EXPECT_EQ(out.message, "模版匹配错误！！");
     EXPECT_EQ(out.mismatchRows, (std::vector<int>{0, 1, 2}));
+}
+
+namespace {
+
+SheetTable Sheet(std::vector<std::vector<std::string>> rows) {
+    SheetTable t;
+    for (const auto& r : rows) {
+        SheetRow row;
+        for (const auto& v : r) {
+            SheetCell c;
+            c.kind = v.empty() ? SheetCell::Kind::Empty : SheetCell::Kind::Text;
+            c.text = v;
+            row.push_back(c);
+        }
+        t.rows.push_back(row);
+    }
+    return t;
+}
+
+}  // namespace
+
+TEST(CustomWorkbook, SheetRowsTakeTheirColumns) {
+    const SheetTable sheet = Sheet({{"姓名", "手机号码", "工资"}, {"张三", " 13800138000 ", "2500.5"}, {"", "", ""}, {"李四", "13900139000", ""}});
+    CustomTable t;
+    std::string error;
+    // Every column under its header name, the number first; empty rows skipped, empty cells empty.
+    ASSERT_TRUE(CustomTableFromSheet(sheet, t, error)) << error;
+    EXPECT_EQ(t.columns, (std::vector<std::string>{"手机号码", "姓名", "工资"}));
+    EXPECT_EQ(t.rows, (std::vector<std::vector<std::string>>{{"13800138000", "张三", "2500.5"}, {"13900139000", "李四", ""}}));
+    // A mapping: data columns named freely, one left unmapped.
+    ASSERT_TRUE(CustomTableFromSheet(sheet, {{"手机号码", 1}, {"名字", 0}, {"奖金", -1}}, t, error)) << error;
+    EXPECT_EQ(t.rows[0], (std::vector<std::string>{"13800138000", "张三", ""}));
+    struct Refusal {
+        std::vector<CustomColumnMapping> mapping;
+        const char* message;
+    } refusals[] = {{{{"手机号码", -1}, {"姓名", 0}}, "手机号码字段不能为空!"}, {{{"姓名", 0}}, "[手机号码]列不能删除！"}};
+    for (const Refusal& r : refusals) {
+        EXPECT_FALSE(CustomTableFromSheet(sheet, r.mapping, t, error));
+        EXPECT_EQ(error, r.message);
+    }
+    EXPECT_FALSE(CustomTableFromSheet(Sheet({{"姓名"}, {"张三"}}), t, error));
+    EXPECT_EQ(error, "表格第一行没有[手机号码]列！");
+    // The remembered mapping: names with its separators are left out.
+    const std::string ini = MappingToIniText({{"手机号码", "电话"}, {"姓名", "名字"}, {"a|b", "c"}});
+    EXPECT_EQ(ini, "手机号码=电话|姓名=名字");
+    EXPECT_EQ(MappingFromIniText(ini), (std::vector<std::pair<std::string, std::string>>{{"手机号码", "电话"}, {"姓名", "名字"}}));
 }
