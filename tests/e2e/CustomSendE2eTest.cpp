@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "ClientFixture.h"
 #include "send/CustomSend.h"
@@ -159,6 +161,33 @@ TEST_F(CustomSendE2e, ScheduledRunHandsItsRangeToTheTimingPage) {
     const int g = out.groupIds.at(0);
     EXPECT_EQ(One("SELECT 发送模式 || '|' || 发送状态 || '|' || SMID FROM 发送记录表 WHERE ID = ?", {g}), "2|已提交|" + task);
     EXPECT_EQ(One("SELECT COUNT(*) FROM 发送记录明细表 WHERE 发送组ID = ? AND 发送模式 = 2 AND 发送时间 = ?", {g, input.at.ToString()}), "2");
+}
+
+// Refuses the PHS approval once the mobile numbers are going out: a run that fails part-way.
+struct FaultAfterFirstStep : RecordingUi {
+    std::function<void()> onFirstStep;
+    void ProgressSet(int position) override {
+        RecordingUi::ProgressSet(position);
+        if (onFirstStep) std::exchange(onFirstStep, nullptr)();
+    }
+};
+
+TEST_F(CustomSendE2e, RowsSentBeforeAFailureLeaveTheList) {
+    input.table.AddRow({"01012345678", "王五", "100"});
+    FaultAfterFirstStep faulting;
+    faulting.onFirstStep = [this] {
+        sim.Control("POST", "/control/faults", Json{{"page", "CustomSMSQuery.asp"}, {"status", 500}, {"times", 1}});
+    };
+    const long long before = ctx->session.SMSStock;
+    SystemClock clock;
+    const CustomSendOutcome out = CustomSend(*ctx, *client, faulting, input, clock);
+    EXPECT_EQ(out.result, CustomSendResult::Failed);
+    EXPECT_EQ(faulting.statusTexts.back(), "自定义短信发送失败");
+    // The mobile rows went out (the repeated number's two rows with it); the PHS row stays.
+    EXPECT_EQ(out.sentRows, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Expanded().size(), 2u);
+    EXPECT_EQ(ctx->session.SMSStock, before - 3);
+    EXPECT_EQ(One("SELECT 发送成功统计 FROM 发送记录表 WHERE ID = ?", {out.groupIds.at(0)}), "3");
 }
 
 }  // namespace
