@@ -40,6 +40,7 @@ Json Journal::Since(long long after, size_t max) const {
         j["reply"] = e.reply;
         j["fault"] = e.fault;
         j["elapsedUs"] = e.elapsedUs;
+        if (!e.notes.is_null()) j["notes"] = e.notes;
         list.push_back(std::move(j));
     }
     out["entries"] = std::move(list);

@@ -20,6 +20,7 @@ struct JournalEntry {
     std::string reply;    // the reply as UTF-8 text (before any fault spoiled it)
     std::string fault;    // the fault applied, empty for none
     long long elapsedUs = 0;  // time spent handling the page
+    Json notes;           // what the page noted for tests (SendCustomSMS.asp: [[phone, text], ...]); null for none
 };
 
 class Journal {

@@ -145,6 +145,7 @@ void SimServer::HandlePage(const httplib::Request& req, httplib::Response& res, 
     std::string gbk = ToGbkLossy(reply.body);
     e.status = reply.status;
     e.reply = reply.body;
+    e.notes = std::move(reply.notes);
     std::string kind = fault ? fault->kind : "";
     if (!kind.empty()) e.fault += (e.fault.empty() ? "" : ", ") + kind;
     if (kind == "malformed") gbk = Malformed(gbk);

@@ -571,6 +571,7 @@ PageReply SimService::Submit(PageContext& c, bool custom) {
 
     std::vector<Recipient> accepted;
     std::vector<std::string> refused;
+    Json expanded = Json::array();  // [phone, text] of every accepted personalised message
     long long total = 0;
     const char wantFirst = job.smsType == 2 ? '0' : '1';
     // The number-segment rule: a request may not hold SegmentUpperLimit or more numbers that
@@ -589,6 +590,7 @@ PageReply SimService::Submit(PageContext& c, bool custom) {
         int parts = std::max(1, CountParts(len, PartLength(*c.account, n)));
         total += parts;
         accepted.push_back({n, job.id, parts});
+        if (custom) expanded.push_back(Json::array({n, text}));
     }
     if (total > c.user->balance) return Error(c, "2002");
     c.user->balance -= total;
@@ -606,7 +608,9 @@ PageReply SimService::Submit(PageContext& c, bool custom) {
         r.EndList();
     }
     DeliverOrQueue(*c.account, job, c.user->name, std::move(accepted));
-    return Xml(r);
+    PageReply reply = Xml(r);
+    if (custom) reply.notes = std::move(expanded);
+    return reply;
 }
 
 PageReply SimService::SendMessSms(PageContext& c) { return Submit(c, false); }

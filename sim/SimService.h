@@ -16,6 +16,8 @@ struct PageReply {
     int status = 200;
     std::string body;  // UTF-8; the server sends it as GBK
     std::string contentType = "text/xml; charset=gb2312";
+    // What the journal keeps beside the request (the messages a personalised batch expanded to).
+    Json notes;
 };
 
 struct ControlReply {

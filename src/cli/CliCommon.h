@@ -38,6 +38,8 @@ int RunLogin(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Ar
 
 // dovl-cli send: logs in, then sends (SendCommand.cpp).
 int RunSend(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a);
+// dovl-cli send --data: the personalised send (CustomSendCommand.cpp).
+int RunCustomSend(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a);
 // dovl-cli fetch: logs in, fetches replies and reports, folds them, prints what changed (FetchCommand.cpp).
 int RunFetch(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a);
 

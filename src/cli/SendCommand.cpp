@@ -16,6 +16,7 @@
 namespace dovl::cli {
 
 int RunSend(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a) {
+    if (a.options.count("--data")) return RunCustomSend(ctx, client, ui, a);
     auto text = a.options.find("--text");
     if (text == a.options.end()) {
         std::cerr << "dovl-cli send: give --text TEXT\n";

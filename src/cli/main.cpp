@@ -42,6 +42,10 @@ void Usage() {
         "  send     --account A --user U [--password-file F] (--to NUMBER... | --file FILE) --text TEXT\n"
         "           [--at \"YYYY-MM-DD HH:MM\"] [--salutation | --name]\n"
         "           logs in and sends; a message of several parts needs --yes to confirm\n"
+        "  send     --account A --user U [--password-file F] --data FILE --template TEXT [--sheet N]\n"
+        "           [--twice] [--at \"YYYY-MM-DD HH:MM\"]\n"
+        "           personalised send: FILE's first row names the columns (\"手机号码\" required),\n"
+        "           each {column} of TEXT takes a row's value; the statistics need --yes\n"
         "  fetch    --account A --user U [--password-file F]\n"
         "           logs in, fetches replies and delivery reports, folds them, prints what changed\n"
         "  replies  --account A [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--number PART]\n"
@@ -51,7 +55,7 @@ void Usage() {
 }
 
 bool Parse(int argc, char** argv, Args& a) {
-    static const char* kValued[] = {"--account", "--user", "--password-file", "--batch", "--data-dir", "--text", "--file", "--at"};
+    static const char* kValued[] = {"--account", "--user", "--password-file", "--batch", "--data-dir", "--text", "--file", "--at", "--data", "--template", "--sheet"};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool valued = false;

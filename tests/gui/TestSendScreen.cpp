@@ -411,7 +411,7 @@ void TestSendScreen::realSendOfThreeNumbers() {
     QVERIFY(tabs);
     QCOMPARE(tabs->tabText(0), QStringLiteral("普通群发模式"));
     QCOMPARE(tabs->tabText(1), QStringLiteral("自定义群发模式"));
-    QVERIFY(tabs->isTabEnabled(0) && !tabs->isTabEnabled(1));
+    QVERIFY(tabs->isTabEnabled(0) && tabs->isTabEnabled(1));
     CMessageSendEx& v = *tabs->SendScreen();
     fx.shown.clear();
 

@@ -4,6 +4,7 @@
 
 #include "TestAddressBook.h"
 #include "TestExportFile.h"
+#include "TestCustomSend.h"
 #include "TestGuide.h"
 #include "TestImportCard.h"
 #include "TestLoginView.h"
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestRecords t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestCustomSend t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;

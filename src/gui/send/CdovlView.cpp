@@ -3,8 +3,8 @@
 #include <QSplitter>
 
 #include "CMainFrame.h"
-#include "CPlaceholderView.h"
 #include "QtUiPort.h"
+#include "send/CCustomSend.h"
 #include "send/CMessageSendEx.h"
 #include "send/CSelCardFolderView.h"
 #include "widgets/CFolderTree.h"
@@ -16,9 +16,8 @@ CdovlView::CdovlView(CMainFrame& frame, QWidget* parent) : QTabWidget(parent) {
     // The message being written comes back whenever the send layout shows again.
     m_send->UseDraft(&frame.Draft());
     addTab(m_send, QStringLiteral("普通群发模式"));
-    const int custom = addTab(new CPlaceholderView(QStringLiteral("自定义群发模式"), this), QStringLiteral("自定义群发模式"));
-    setTabEnabled(custom, false);
-    setTabToolTip(custom, QStringLiteral("该功能尚未开放"));
+    m_custom = new CCustomSend(frame.Context(), frame.Client(), frame.Ui(), this);
+    addTab(m_custom, QStringLiteral("自定义群发模式"));
     // After every send and preview the balance pane shows the session balance (charged by the
     // send, or read back from the service when a batch failed without a clear answer).
     // "添加名片": the picker's folder tree beside the screen takes the focus.
@@ -26,6 +25,9 @@ CdovlView::CdovlView(CMainFrame& frame, QWidget* parent) : QTabWidget(parent) {
         if (auto* picker = frame.SidePanes()->findChild<CSelCardFolderView*>()) picker->FolderTree()->setFocus();
     });
     connect(m_send, &CMessageSendEx::balanceChanged, this, [&frame] {
+        if (frame.Hooks().showBalance) frame.Hooks().showBalance();
+    });
+    connect(m_custom, &CCustomSend::balanceChanged, this, [&frame] {
         if (frame.Hooks().showBalance) frame.Hooks().showBalance();
     });
 }
