@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "TestAddressBook.h"
+#include "TestAddressBookWalk.h"
 #include "TestGuide.h"
 #include "TestLoginView.h"
 #include "TestMainFrame.h"
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestRecipientPicker t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestAddressBookWalk t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;
