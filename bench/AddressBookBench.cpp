@@ -1,5 +1,5 @@
 // The address book at scale: a folder of 100 000 contacts. Its first page with the folder's
-// counter, a quick search over all of it, and pasting 10 000 copied contacts into another
+// counter (also while it references a few contacts of another folder), a quick search over all of it, and pasting 10 000 copied contacts into another
 // folder (one transaction), each through the core and through the raw SQLCipher API running
 // the same statements in the same run. Prints both times and their ratio.
 #include <benchmark/benchmark.h>
@@ -77,8 +77,8 @@ Fixture& Data() {
     return f;
 }
 
-double g_best[6] = {1e30, 1e30, 1e30, 1e30, 1e30, 1e30};
-enum { kLayerPage, kRawPage, kLayerSearch, kRawSearch, kLayerPaste, kRawPaste };
+double g_best[8] = {1e30, 1e30, 1e30, 1e30, 1e30, 1e30, 1e30, 1e30};
+enum { kLayerPage, kRawPage, kLayerRefPage, kRawRefPage, kLayerSearch, kRawSearch, kLayerPaste, kRawPaste };
 
 template <class F>
 void Timed(benchmark::State& state, int slot, F&& body) {
@@ -102,32 +102,70 @@ int StepAll(sqlite3_stmt* st) {
 
 const std::string kColumns = "[手机号码], [姓名], [称呼], [性别], [生日], [状态], [备注], 记录编号, 组别, 手机号码";
 
-void BM_LayerFirstPage(benchmark::State& state) {
+// A few contacts of another folder referenced from the big one, for the timings of a folder
+// holding references; removed again afterwards.
+constexpr int kReferenced = 10;
+
+void SetReferences(Fixture& f, bool on) {
+    for (int i = 0; i < kReferenced; ++i) {
+        const std::string number = "139" + Number(i).substr(3);
+        const bool ok = on ? f.ctx->db.Execute("INSERT INTO 用户表 (组别, 姓名, 称呼, 手机号码, 性别) VALUES (?, '引用', '', ?, '未知')",
+                                               {f.target, number}) &&
+                                 f.ctx->db.Execute("INSERT INTO 用户复制表 (组别, 手机号码) VALUES (?, ?)", {f.big, number})
+                           : f.ctx->db.Execute("DELETE FROM 用户表 WHERE 手机号码 = ?", {number}) &&
+                                 f.ctx->db.Execute("DELETE FROM 用户复制表 WHERE 手机号码 = ?", {number});
+        if (!ok) std::abort();
+    }
+}
+
+void LayerFirstPage(benchmark::State& state, int slot, int expected) {
     Fixture& f = Data();
     ContactList list(*f.ctx, f.ui);
-    Timed(state, kLayerPage, [&] {
-        if (!list.Fill(f.big) || list.Rows().size() != 500 || list.Total() != kContacts) std::abort();
+    Timed(state, slot, [&] {
+        if (!list.Fill(f.big) || list.Rows().size() != 500 || list.Total() != expected) std::abort();
     });
 }
 
-void BM_RawFirstPage(benchmark::State& state) {
+// The core's statements on the raw API: whether the folder holds references, then the count
+// and the first page in the form that answer chooses.
+void RawFirstPage(benchmark::State& state, int slot, int expected) {
     Fixture& f = Data();
-    sqlite3_stmt *cols = nullptr, *count = nullptr, *page = nullptr;
+    sqlite3_stmt *cols = nullptr, *refs = nullptr;
+    sqlite3_stmt *count[2] = {}, *page[2] = {};
     sqlite3_prepare_v2(f.raw, "SELECT * FROM 名片列自定义 WHERE tblName = '用户表' AND isHide = 0 ORDER BY ID", -1, &cols, nullptr);
-    sqlite3_prepare_v2(f.raw, (std::string("SELECT COUNT(*) FROM 用户表 WHERE ") + kInFolder).c_str(), -1, &count, nullptr);
-    sqlite3_prepare_v2(f.raw, ("SELECT " + kColumns + " FROM 用户表 WHERE " + kInFolder + " ORDER BY 记录编号 LIMIT 500").c_str(), -1,
-                       &page, nullptr);
-    Timed(state, kRawPage, [&] {
+    sqlite3_prepare_v2(f.raw, kFolderHasReference, -1, &refs, nullptr);
+    for (bool references : {false, true}) {
+        sqlite3_prepare_v2(f.raw, FolderCountSql(references).c_str(), -1, &count[references], nullptr);
+        sqlite3_prepare_v2(f.raw, FolderPageSql(references, kColumns, 500, 0).c_str(), -1, &page[references], nullptr);
+    }
+    Timed(state, slot, [&] {
         StepAll(cols);
-        for (sqlite3_stmt* st : {count, page}) {
-            sqlite3_bind_int(st, 1, f.big);
-            sqlite3_bind_int(st, 2, f.big);
-        }
-        if (sqlite3_step(count) != SQLITE_ROW || sqlite3_column_int(count, 0) != kContacts) std::abort();
-        sqlite3_reset(count);
-        if (StepAll(page) != 500) std::abort();
+        sqlite3_bind_int(refs, 1, f.big);
+        const bool references = sqlite3_step(refs) == SQLITE_ROW;
+        sqlite3_reset(refs);
+        // Every value these statements bind is the folder.
+        for (sqlite3_stmt* st : {count[references], page[references]})
+            for (int p = 1; p <= sqlite3_bind_parameter_count(st); ++p) sqlite3_bind_int(st, p, f.big);
+        if (sqlite3_step(count[references]) != SQLITE_ROW || sqlite3_column_int(count[references], 0) != expected) std::abort();
+        sqlite3_reset(count[references]);
+        if (StepAll(page[references]) != 500) std::abort();
     });
-    for (sqlite3_stmt* st : {cols, count, page}) sqlite3_finalize(st);
+    for (sqlite3_stmt* st : {cols, refs, count[0], count[1], page[0], page[1]}) sqlite3_finalize(st);
+}
+
+void BM_LayerFirstPage(benchmark::State& state) { LayerFirstPage(state, kLayerPage, kContacts); }
+void BM_RawFirstPage(benchmark::State& state) { RawFirstPage(state, kRawPage, kContacts); }
+
+void BM_LayerFirstPageWithReferences(benchmark::State& state) {
+    SetReferences(Data(), true);
+    LayerFirstPage(state, kLayerRefPage, kContacts + kReferenced);
+    SetReferences(Data(), false);
+}
+
+void BM_RawFirstPageWithReferences(benchmark::State& state) {
+    SetReferences(Data(), true);
+    RawFirstPage(state, kRawRefPage, kContacts + kReferenced);
+    SetReferences(Data(), false);
 }
 
 void BM_LayerSearch(benchmark::State& state) {
@@ -217,6 +255,8 @@ void BM_RawPaste(benchmark::State& state) {
 
 BENCHMARK(BM_RawFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_LayerFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_RawFirstPageWithReferences)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_LayerFirstPageWithReferences)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_RawSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_LayerSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_RawPaste)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
@@ -228,9 +268,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const char* names[] = {"first page of 500 + counter", "quick search (LIKE) over 100000", "paste 10000 copied contacts"};
+    const char* names[] = {"first page of 500 + counter", "the same, folder with references", "quick search (LIKE) over 100000",
+                           "paste 10000 copied contacts"};
     std::printf("\nfolder of %d contacts, best of runs (core vs raw SQLCipher, same statements):\n", kContacts);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
         double layer = g_best[2 * i], raw = g_best[2 * i + 1];
         if (layer > 1e29 || raw > 1e29) continue;
         std::printf("  %-34s core %8.2f ms   raw %8.2f ms   core/raw %.2f\n", names[i], layer * 1e3, raw * 1e3, layer / raw);

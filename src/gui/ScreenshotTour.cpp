@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <cstdio>
@@ -21,7 +22,9 @@
 #include "addressbook/ContactList.h"
 #include "app/AppContext.h"
 #include "send/CMessageSendEx.h"
+#include "send/CSelCardFolderView.h"
 #include "send/CdovlView.h"
+#include "send/RecipientPickerPanes.h"
 #include "widgets/CFolderTree.h"
 
 namespace dovl {
@@ -31,7 +34,8 @@ namespace {
 // Time for layouts, fonts and the first paint to settle before a picture is taken.
 constexpr int kSettleMs = 700;
 
-const char* const kNumbers[] = {"13800000001", "13912345678"};
+// Typed beside the folder row of the send picture.
+const char* const kNumbers[] = {"13712340001", "15012340002"};
 const char* const kMessage = "各位同事：明天上午九点在三楼会议室召开季度总结会，请准时参加。";
 
 // The folder of the address-book pictures and the contacts put into it when it is empty.
@@ -100,12 +104,23 @@ void ScreenshotTour::LogIn() {
 
 void ScreenshotTour::GrabMain() {
     if (!Save(QStringLiteral("main.png"))) return;
+    Next(&ScreenshotTour::OpenAddressBook);
+}
+
+void ScreenshotTour::PickFolder() {
+    // As a click on "短信发送", then on the folder in the picker beside the send screen.
+    if (!m_frame.Navigation()->ChooseItem(ViewKind::Send) || m_frame.CurrentView() != ViewKind::Send)
+        return Finish(false, QStringLiteral("the send screen is not shown"));
+    auto* folders = m_frame.SidePanes() ? qobject_cast<CSelCardFolderView*>(m_frame.SidePanes()->widget(0)) : nullptr;
+    if (!folders || !folders->FolderTree()->SelectFolder(m_addressFolder))
+        return Finish(false, QStringLiteral("the folder is not offered beside the send screen"));
+    // Its context menu's "快速添加整个[同事]目录": one folder row standing for its numbers.
+    folders->QuickAddFolder(m_addressFolder, QString::fromUtf8(kFolderName));
     Next(&ScreenshotTour::TypeMessage);
 }
 
 void ScreenshotTour::TypeMessage() {
-    auto* view = qobject_cast<CdovlView*>(m_frame.WorkingView());
-    CMessageSendEx* send = view ? view->SendScreen() : nullptr;
+    CMessageSendEx* send = ShownSendScreen(m_frame);
     if (!send) return Finish(false, QStringLiteral("the send screen is not shown"));
     for (const char* number : kNumbers) {
         send->NumberEdit()->setText(QString::fromLatin1(number));
@@ -119,8 +134,7 @@ void ScreenshotTour::TypeMessage() {
 }
 
 void ScreenshotTour::GrabSend() {
-    if (!Save(QStringLiteral("send.png"))) return;
-    Next(&ScreenshotTour::OpenAddressBook);
+    if (Save(QStringLiteral("send.png"))) Finish(true);  // a failed save has already ended the tour
 }
 
 bool ScreenshotTour::FillAddressBook() {
@@ -185,7 +199,7 @@ void ScreenshotTour::GrabContact() {
     view->ModifyContact();
     view->SetDialogRunner([](QDialog& dialog) { return dialog.exec(); });
     if (!opened) return Finish(false, QStringLiteral("the contact dialog did not open"));
-    if (saved) Finish(true);  // a failed save has already ended the tour
+    if (saved) Next(&ScreenshotTour::PickFolder);  // a failed save has already ended the tour
 }
 
 bool ScreenshotTour::Save(const QString& name) { return Save(name, m_frame); }

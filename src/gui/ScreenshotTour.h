@@ -2,9 +2,10 @@
 // Pictures for the user guide, taken by the program itself: with DOVL_SCREENSHOTS set to a
 // folder, the program grabs its window at the login view (login.png), logs in for real with
 // DOVL_SCREENSHOT_ACCOUNT, DOVL_SCREENSHOT_USER and the password in DOVL_PASSWORD (main.png),
-// types two numbers and a message into the send screen (send.png), opens the address book on
-// the folder "同事", filled with a few contacts when it has none (addressbook.png), opens the
-// contact dialog on the first of them (contact.png), and ends. scripts/screenshots
+// opens the address book on the folder "同事", filled with a few contacts when it has none
+// (addressbook.png), opens the contact dialog on the first of them (contact.png), then picks
+// that folder beside the send screen (one folder row in the send list), types two more
+// numbers and a message (send.png), and ends. scripts/screenshots
 // runs it against dovl-sim on a virtual display. Exit code 0 when every picture was written.
 #include <QObject>
 #include <QString>
@@ -34,13 +35,14 @@ private:
     void GrabLogin();
     void LogIn();
     void GrabMain();
-    void TypeMessage();
-    void GrabSend();
     // Makes sure the folder "同事" exists and holds contacts; its number in m_addressFolder.
     bool FillAddressBook();
     void OpenAddressBook();
     void GrabAddressBook();
     void GrabContact();
+    void PickFolder();
+    void TypeMessage();
+    void GrabSend();
     // Grabs the frame, or one widget (a dialog), into the picture folder; ends the tour on failure.
     bool Save(const QString& name);
     bool Save(const QString& name, QWidget& widget);

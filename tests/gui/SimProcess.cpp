@@ -1,6 +1,7 @@
 #include "SimProcess.h"
 
 #include <QFileInfo>
+#include <curl/curl.h>
 
 #include "service/ServiceClient.h"
 
@@ -56,6 +57,27 @@ bool SimProcess::Control(const std::string& path, const std::string& json) {
     ServiceClient client(m_tmp.path().toStdString() + "/", 5000, 5000);
     std::string reply;
     return client.Post(Host() + path, json, reply) == ServiceClient::kOk;
+}
+
+bool SimProcess::Get(const std::string& path, std::string& body) {
+    // Straight through libcurl: the service client keeps only the XML part of a reply, and a
+    // JSON body holding journaled replies would be cut.
+    body.clear();
+    CURL* curl = curl_easy_init();
+    if (!curl) return false;
+    const std::string url = "http://" + Host() + path;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 5000L);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t n, void* out) {
+        static_cast<std::string*>(out)->append(data, size * n);
+        return size * n;
+    });
+    long status = 0;
+    const bool ok = curl_easy_perform(curl) == CURLE_OK &&
+                    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+    curl_easy_cleanup(curl);
+    return ok;
 }
 
 }  // namespace dovl

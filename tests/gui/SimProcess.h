@@ -17,6 +17,8 @@ public:
     std::string Host() const { return "127.0.0.1:" + std::to_string(m_port); }
     // POSTs a JSON body to a control path ("/control/branding"); true on HTTP 200.
     bool Control(const std::string& path, const std::string& json);
+    // GETs a control path ("/control/journal") and hands back the whole body; true on HTTP 200.
+    bool Get(const std::string& path, std::string& body);
     const QString& Error() const { return m_error; }
 
 private:

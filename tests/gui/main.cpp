@@ -5,6 +5,7 @@
 #include "TestAddressBook.h"
 #include "TestExportFile.h"
 #include "TestCustomSend.h"
+#include "TestAddressBookWalk.h"
 #include "TestGuide.h"
 #include "TestImportCard.h"
 #include "TestLoginView.h"
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestCustomSend t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestAddressBookWalk t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;

@@ -93,11 +93,54 @@ bool HasColumn(const std::vector<std::string>& columns, const std::string& name)
     return false;
 }
 
+bool FolderHasReferences(CADODatabase& db, int folder, bool& references) {
+    CADORecordset rs(db);
+    if (!rs.Open(kFolderHasReference, {folder})) return false;
+    references = !rs.IsEOF();
+    return true;
+}
+
+std::string FolderCountSql(bool references) {
+    if (!references) return "SELECT COUNT(*) FROM 用户表 WHERE 组别 = ?";
+    // "IS NOT" is the exact complement of "=" for a bound folder, NULL owners included.
+    return "SELECT (SELECT COUNT(*) FROM 用户表 WHERE 组别 = ?) + (SELECT COUNT(*) FROM 用户表 WHERE 组别 IS NOT ? AND "
+           "手机号码 IN (SELECT 手机号码 FROM 用户复制表 WHERE 组别 = ?))";
+}
+
+std::vector<SqlParam> FolderCountParams(bool references, int folder) {
+    if (!references) return {folder};
+    return {folder, folder, folder};
+}
+
+std::string FolderPageSql(bool references, const std::string& columns, int limit, int after) {
+    const std::string key = after > 0 ? " AND 记录编号 > ?" : "";
+    const std::string top = limit > 0 ? " LIMIT " + std::to_string(limit) : "";
+    if (!references) return "SELECT " + columns + " FROM 用户表 WHERE 组别 = ?" + key + " ORDER BY 记录编号" + top;
+    // The whole folder is sorted anyway.
+    if (limit <= 0) return "SELECT " + columns + " FROM 用户表 WHERE " + kInFolder + key + " ORDER BY 记录编号";
+    return "SELECT " + columns + " FROM 用户表 WHERE 记录编号 IN (SELECT 记录编号 FROM 用户表 WHERE 组别 = ?" + key +
+           " UNION SELECT 记录编号 FROM 用户表 WHERE 手机号码 IN (SELECT 手机号码 FROM 用户复制表 WHERE 组别 = ?)" + key +
+           " ORDER BY 1" + top + ") ORDER BY 记录编号";
+}
+
+std::vector<SqlParam> FolderPageParams(bool references, int limit, int folder, int after) {
+    // The folder, then the key, once per branch of the statement.
+    std::vector<int> values{folder};
+    if (references && limit <= 0) values.push_back(folder);  // kInFolder, then the key
+    if (after > 0) values.push_back(after);
+    if (references && limit > 0) {
+        values.push_back(folder);
+        if (after > 0) values.push_back(after);
+    }
+    return std::vector<SqlParam>(values.begin(), values.end());
+}
+
 bool FolderNumbers(CADODatabase& db, int folder, std::vector<std::string>& numbers) {
     numbers.clear();
+    bool references = false;
+    if (!FolderHasReferences(db, folder, references)) return false;
     CADORecordset rs(db);
-    if (!rs.Open(std::string("SELECT 手机号码 FROM 用户表 WHERE ") + kInFolder + " ORDER BY 记录编号", {folder, folder}))
-        return false;
+    if (!rs.Open(FolderPageSql(references, "手机号码", 0, 0), FolderPageParams(references, 0, folder, 0))) return false;
     for (; !rs.IsEOF(); rs.MoveNext()) numbers.push_back(rs.GetFieldText("手机号码"));
     return true;
 }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "store/SqlParam.h"
+
 namespace dovl {
 
 class AppContext;
@@ -40,6 +42,23 @@ std::string ContainsPattern(std::string_view text);
 // The rows of 用户表 listed in a folder: owned by it or referenced from it through 用户复制表.
 // Binds the folder number twice.
 inline constexpr const char* kInFolder = "(组别 = ? OR 手机号码 IN (SELECT 手机号码 FROM 用户复制表 WHERE 组别 = ?))";
+
+// A folder's list in two forms, as its references decide. A folder that references nothing
+// lists the rows it owns ("组别 = ?"): the folder index yields them in 记录编号 order, so a page
+// stops after its last row and the count reads the index alone. A folder with references lists
+// its owned and its referenced rows, each read in 记录编号 order through its own index and
+// merged, and counts them apart; the one OR condition of kInFolder would make the engine gather
+// and sort every row of a large folder for each page, or scan the whole table for the count.
+// Whether a folder holds references (binds the folder).
+inline constexpr const char* kFolderHasReference = "SELECT 组别 FROM 用户复制表 WHERE 组别 = ? LIMIT 1";
+bool FolderHasReferences(CADODatabase& db, int folder, bool& references);
+// The count of a folder's rows, and its values.
+std::string FolderCountSql(bool references);
+std::vector<SqlParam> FolderCountParams(bool references, int folder);
+// `columns` of a folder's rows in 记录编号 order, at most `limit` of them (0: all), after the
+// paging key `after` (0: from the first); and its values.
+std::string FolderPageSql(bool references, const std::string& columns, int limit, int after);
+std::vector<SqlParam> FolderPageParams(bool references, int limit, int folder, int after);
 
 // One folder's reference row of a number (binds the number, then the folder). The number's
 // index finds the few rows of a number; "+组别" keeps the engine from walking every row of a

@@ -72,27 +72,23 @@ bool ContactList::BuildColumns() {
     return true;
 }
 
-namespace {
-
-// "TOP n " for a positive page size, nothing for "no limit".
-std::string Top(int limit) { return limit > 0 ? "TOP " + std::to_string(limit) + " " : std::string(); }
-
-}  // namespace
-
 bool ContactList::Fill(int folder, int firstPage) {
     Reset();
     m_folder = folder;
     if (!BuildColumns()) return false;
+    bool references = false;
+    if (!FolderHasReferences(m_ctx.db, folder, references)) return false;
     CADORecordset count(m_ctx.db);
-    if (!count.Open(std::string("SELECT COUNT(*) FROM 用户表 WHERE ") + kInFolder, {folder, folder}) || count.IsEOF()) return false;
+    if (!count.Open(FolderCountSql(references), FolderCountParams(references, folder)) || count.IsEOF()) return false;
     count.GetFieldValue(0, m_total);
-    return Load("SELECT " + Top(firstPage) + SelectList() + " FROM 用户表 WHERE " + kInFolder + " ORDER BY 记录编号", {folder, folder});
+    return Load(FolderPageSql(references, SelectList(), firstPage, 0), FolderPageParams(references, firstPage, folder, 0));
 }
 
 bool ContactList::NextPage(int limit) {
     if (m_search || m_folder == 0) return true;
-    return Load("SELECT " + Top(limit) + SelectList() + " FROM 用户表 WHERE " + kInFolder + " AND 记录编号 > ? ORDER BY 记录编号",
-                {m_folder, m_folder, m_key});
+    bool references = false;
+    if (!FolderHasReferences(m_ctx.db, m_folder, references)) return false;
+    return Load(FolderPageSql(references, SelectList(), limit, m_key), FolderPageParams(references, limit, m_folder, m_key));
 }
 
 bool ContactList::Search(const std::string& column, const std::string& rawText) {

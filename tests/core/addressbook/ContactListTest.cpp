@@ -1,8 +1,11 @@
 // The contact list: 500 rows first with the folder's total as counter, the rest on request,
 // the display rules, and the quick search with its 11-digit folder lookup.
+#include <algorithm>
 #include <cstdio>
 
 #include "AddressBookFixture.h"
+#include "addressbook/AddressBookSql.h"
+#include "store/CADORecordset.h"
 
 namespace dovl::test {
 namespace {
@@ -45,6 +48,47 @@ TEST_F(ContactListTest, AFolderOf1200ListsFiveHundredThenTheOther700) {
     EXPECT_EQ(list->Total(), 1200);
     ASSERT_TRUE(list->NextPage());  // nothing more
     EXPECT_EQ(list->Rows().size(), 1200u);
+}
+
+TEST_F(ContactListTest, PagesOfAFolderWithReferencesMergeOwnedAndReferencedRowsOnce) {
+    int a = Folder("甲");
+    int b = Folder("乙");
+    // Owned and referenced rows interleave by 记录编号; one reference names a contact the folder
+    // owns itself, one a number nobody has, one a contact whose owner is NULL.
+    for (int i = 0; i < 12; ++i) Contact(i % 3 == 0 ? b : a, Number(i));
+    Exec("INSERT INTO 用户表 (组别, 手机号码) VALUES (NULL, ?)", {Number(12)});
+    Contact(a, Number(13));
+    for (int i : {0, 3, 9, 1, 12}) Reference(a, Number(i));
+    Reference(a, "13999999999");
+    Reference(b, Number(2));  // another folder's reference is not a's business
+
+    std::vector<std::string> expected;  // the membership rule read plainly
+    {
+        CADORecordset rs(ctx->db);
+        ASSERT_TRUE(rs.Open(std::string("SELECT 手机号码 FROM 用户表 WHERE ") + kInFolder + " ORDER BY 记录编号", {a, a}));
+        for (; !rs.IsEOF(); rs.MoveNext()) expected.push_back(rs.GetFieldText("手机号码"));
+    }
+    ASSERT_EQ(expected.size(), 13u);  // the 8 owned, 0, 3, 9 and the NULL-owned 12
+
+    std::vector<std::string> numbers;
+    ASSERT_TRUE(FolderNumbers(ctx->db, a, numbers));
+    EXPECT_EQ(numbers, expected);
+    for (int page : {1, 4, 5, 500}) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(list->Fill(a, page));
+        EXPECT_EQ(list->Total(), 13);
+        EXPECT_EQ(list->Rows().size(), std::min<size_t>(page, 13));
+        while (list->Rows().size() < 13) {
+            const size_t before = list->Rows().size();
+            ASSERT_TRUE(list->NextPage(page));
+            ASSERT_GT(list->Rows().size(), before);
+        }
+        std::vector<std::string> listed;
+        for (const ContactRow& r : list->Rows()) listed.push_back(r.number);
+        EXPECT_EQ(listed, expected);
+        ASSERT_TRUE(list->NextPage());
+        EXPECT_EQ(list->Rows().size(), 13u);
+    }
 }
 
 TEST_F(ContactListTest, ReferencedContactsCountAndColumnsFollowTheDefinitions) {
