@@ -83,6 +83,7 @@ private:
     PageReply GetSmsWaitId(PageContext& c);
     PageReply TimingSms(PageContext& c);
     PageReply SendSms(PageContext& c);
+    PageReply CancelSms(PageContext& c);
 
     PageReply Approve(PageContext& c, bool custom);
     PageReply Submit(PageContext& c, bool custom);
