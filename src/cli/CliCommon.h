@@ -41,5 +41,10 @@ int RunSend(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Arg
 // dovl-cli fetch: logs in, fetches replies and reports, folds them, prints what changed (FetchCommand.cpp).
 int RunFetch(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a);
 
+// dovl-cli records: the local send records (RecordsCommand.cpp).
+int RunRecords(AppContext& ctx, ConsoleUiPort& ui, const Args& a);
+// dovl-cli cancel: logs in and cancels a scheduled batch at the service (RecordsCommand.cpp).
+int RunCancel(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a);
+
 }  // namespace cli
 }  // namespace dovl
