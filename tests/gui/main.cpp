@@ -7,6 +7,7 @@
 #include "TestLoginView.h"
 #include "TestMainFrame.h"
 #include "TestRecipientPicker.h"
+#include "TestRecords.h"
 #include "TestSendScreen.h"
 
 int main(int argc, char** argv) {
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestRecipientPicker t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestRecords t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;
