@@ -11,6 +11,7 @@
 #include "ConsoleUiPort.h"
 #include "addressbook/AddressBookSql.h"
 #include "addressbook/ContactEditor.h"
+#include "addressbook/ContactExport.h"
 #include "addressbook/ContactFolders.h"
 #include "addressbook/ContactList.h"
 #include "addressbook/ContactOperations.h"
@@ -38,6 +39,10 @@ void ContactsUsage() {
         "                                           removes the contact from F (default: its own\n"
         "                                           folder); needs --yes; --everywhere also removes\n"
         "                                           it from the other folders that list it\n"
+        "  export FILE [--folder F]                 the contacts of F (with the custom columns), or\n"
+        "                                           every contact with its folder, to FILE (.xlsx,\n"
+        "                                           .xls or .csv by its extension); an existing FILE\n"
+        "                                           is kept as FILE.old\n"
         "\n"
         "F is a folder name, or a path of names from a root (\"客户/北京\").\n"
         "--white-list: the account is a white-list account (its status words apply).\n";
@@ -243,6 +248,16 @@ int Delete(AppContext& ctx, UiPort& ui, ContactFolders& folders, const ContactsA
     return kExitOk;
 }
 
+// export FILE [--folder F]: the folder export, or all contacts without --folder.
+int Export(AppContext& ctx, UiPort& ui, ContactFolders& folders, const ContactsArgs& a) {
+    const std::string& path = a.positional[2];
+    ContactExport exporter(ctx, ui);
+    if (!a.options.count("--folder")) return exporter.ExportAll(path) ? kExitOk : kExitRefused;
+    const int folder = ResolveFolder(folders, Opt(a, "--folder"));
+    if (!folder || !exporter.CheckFolder(folder)) return kExitRefused;
+    return exporter.ExportFolder(folder, path) ? kExitOk : kExitRefused;
+}
+
 }  // namespace
 
 int RunContacts(AppContext& ctx, ConsoleUiPort& console, int argc, char** argv) {
@@ -279,6 +294,7 @@ int RunContacts(AppContext& ctx, ConsoleUiPort& console, int argc, char** argv) 
     if (sub == "list" && a.positional.size() == 2) return List(ctx, ui, folders, a);
     if (sub == "add" && a.positional.size() == 2) return Add(ctx, ui, folders, a);
     if (sub == "delete") return Delete(ctx, ui, folders, a);
+    if (sub == "export" && a.positional.size() == 3) return Export(ctx, ui, folders, a);
     ContactsUsage();
     return kExitUsage;
 }

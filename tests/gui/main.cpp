@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "TestAddressBook.h"
+#include "TestExportFile.h"
 #include "TestGuide.h"
 #include "TestLoginView.h"
 #include "TestMainFrame.h"
@@ -39,6 +40,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestRecords t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestExportFile t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;

@@ -25,7 +25,9 @@
 #include "addressbook/ContactEditor.h"
 #include "addressbook/ContactFolders.h"
 #include "addressbook/CustomColumns.h"
+#include "addressbook/ContactExport.h"
 #include "widgets/CFolderTree.h"
+#include "widgets/ExportFile.h"
 #include "widgets/ContactTableModel.h"
 
 namespace dovl {
@@ -61,7 +63,7 @@ CMgrCardView::CMgrCardView(CMainFrame& frame, QWidget* parent)
     buttons->addWidget(Button(QStringLiteral("删除名片"), &CMgrCardView::DeleteContacts));
     for (const QString& text : {QStringLiteral("导入名片"), QStringLiteral("导出名片"), QStringLiteral("上传白名单"),
                                 QStringLiteral("高级")})
-        buttons->addWidget(UnavailableButton(text));
+        buttons->addWidget(text == QStringLiteral("导出名片") ? ExportButton() : UnavailableButton(text));
     buttons->addStretch(1);
 
     // The quick search, the counter and "下一个".
@@ -166,6 +168,15 @@ CMgrCardView::~CMgrCardView() = default;
 QPushButton* CMgrCardView::Button(const QString& text, void (CMgrCardView::*slot)()) {
     auto* b = new QPushButton(text, this);
     connect(b, &QPushButton::clicked, this, slot);
+    return b;
+}
+
+QPushButton* CMgrCardView::ExportButton() {
+    auto* b = new QPushButton(QStringLiteral("导出名片"), this);
+    auto* menu = new QMenu(b);
+    AddCommand(menu, QStringLiteral("导出选中目录名片"), &CMgrCardView::ExportFolderContacts);
+    AddCommand(menu, QStringLiteral("导出所有目录名片"), &CMgrCardView::ExportAllFolders);
+    b->setMenu(menu);
     return b;
 }
 
@@ -416,6 +427,26 @@ void CMgrCardView::SendToSelected() {
     std::sort(pending.begin(), pending.end());
     pending.erase(std::unique(pending.begin(), pending.end()), pending.end());
     m_frame.ShowSendLayout();
+}
+
+void CMgrCardView::ExportFolderContacts() {
+    ContactExport exporter(m_ctx, m_ui);
+    const int folder = CurrentFolder();
+    if (!exporter.CheckFolder(folder)) return;
+    const QString path = AskExportFileName(this, QString::fromStdString(exporter.FolderSheetName(folder)));
+    if (path.isEmpty()) return;
+    RunExportWithProgress(this, QStringLiteral("正在导出名片资料....."), [&](const ExportProgress& progress) {
+        return exporter.ExportFolder(folder, path.toStdString(), progress);
+    });
+}
+
+void CMgrCardView::ExportAllFolders() {
+    const QString path = AskExportFileName(this, QStringLiteral("名片资料"));
+    if (path.isEmpty()) return;
+    ContactExport exporter(m_ctx, m_ui);
+    RunExportWithProgress(this, QStringLiteral("正在导出名片资料....."), [&](const ExportProgress& progress) {
+        return exporter.ExportAll(path.toStdString(), progress);
+    });
 }
 
 }  // namespace dovl

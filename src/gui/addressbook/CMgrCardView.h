@@ -59,6 +59,9 @@ public:
     void PasteContacts();
     void EditColumns();
     void SendToSelected();
+    // "导出名片": the chosen folder's contacts, or every contact, to a workbook.
+    void ExportFolderContacts();
+    void ExportAllFolders();
     void QuickSearch();
     void NextPage();
     // Acts as Ctrl+A in the list: every loaded row selected, commands act on the whole folder.
@@ -85,6 +88,7 @@ private:
     QAction* AddUnavailable(QMenu* menu, const QString& text);
     QPushButton* Button(const QString& text, void (CMgrCardView::*slot)());
     QPushButton* UnavailableButton(const QString& text);
+    QPushButton* ExportButton();
     void ReloadTree();
     void FillList(int folder);
     void Refill();
