@@ -113,12 +113,24 @@ int RunRecords(AppContext& ctx, ConsoleUiPort& ui, const Args& a) {
         std::cerr << "dovl-cli records: --number takes digits\n";
         return kExitUsage;
     }
-    if (a.options.count("--export")) {
-        // Workbooks are not written by this build yet: nothing is pretended.
-        std::cerr << "dovl-cli records: --export is not available in this version\n";
-        return kExitUsage;
-    }
     if (!OpenAccount(ctx, ui, a, "records")) return kExitRefused;
+    if (a.options.count("--export")) {
+        // The exports of the records page: the send records (all kinds, as the page exports
+        // them) or, with --batch, that batch's details with every box ticked.
+        const std::string path = Option(a, "--export");
+        if (a.options.count("--batch")) {
+            BatchInfo b;
+            DetailList shown;
+            if (!LoadBatchInfo(ctx.db, TextToInt(Option(a, "--batch")), b) || !LoadSendDetails(ctx.db, b, {}, shown)) {
+                std::cerr << "提示: 没有发送批次 " << Option(a, "--batch") << "\n";
+                return kExitRefused;
+            }
+            return ExportSendDetails(ctx, ui, b, {}, shown, path) ? kExitOk : kExitRefused;
+        }
+        std::vector<SendRecordRow> all;
+        if (!LoadSendRecords(ctx.db, {}, all)) return kExitRefused;
+        return ExportSendRecords(ctx, ui, all.size(), path) ? kExitOk : kExitRefused;
+    }
     if (a.options.count("--batch")) return PrintDetails(ctx, TextToInt(Option(a, "--batch")));
 
     std::vector<SendRecordRow> rows;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "CliRun.h"
 #include "ClientFixture.h"
@@ -196,8 +197,15 @@ TEST_F(RecordsE2eTest, CliListsByKindSpanAndNumberAndCancelsAScheduledBatch) {
     EXPECT_TRUE(backwards.Has("结束时间不能早于开始时间")) << backwards.output;
     EXPECT_EQ(records("--kind 普通").code, 2);
     CliRun exported = records("--export '" + tmp.File("r.xlsx") + "'");
-    EXPECT_EQ(exported.code, 2);  // not offered by this build: nothing is written
-    EXPECT_FALSE(std::filesystem::exists(tmp.File("r.xlsx")));
+    EXPECT_EQ(exported.code, 0) << exported.output;
+    EXPECT_TRUE(exported.Has("导出发送记录到[")) << exported.output;
+    EXPECT_GT(std::filesystem::file_size(tmp.File("r.xlsx")), 0u);
+    CliRun details = records("--batch " + std::to_string(birthday) + " --export '" + tmp.File("d.csv") + "'");
+    EXPECT_EQ(details.code, 0) << details.output;
+    std::ifstream csv(tmp.File("d.csv"));
+    const std::string text((std::istreambuf_iterator<char>(csv)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("13912345678"), std::string::npos);
+    EXPECT_NE(text.find("生日快乐"), std::string::npos);  // the batch text joined to the empty detail text
 
     const std::string login = "cancel --account demo001 --user admin --password-file '" + tmp.File("pw.txt") + "' ";
     CliRun refusedKind = RunCli(dir, login + std::to_string(birthday));

@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QDate>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -61,7 +62,11 @@ void TestRecords::sendRecordPage() {
     page->show();
     QCOMPARE(page->Counter()->text(), QStringLiteral("记录条数:2"));
     QCOMPARE(page->SelectedBatch(), red);  // the newest batch
-    QVERIFY(!page->ExportButton()->isEnabled());
+    QVERIFY(page->ExportButton()->isEnabled());
+    const QString file = QString::fromStdString(fx.Dir()) + QStringLiteral("发送记录.xlsx");
+    QVERIFY(page->ExportTo(file));
+    QVERIFY(QFileInfo(file).size() > 0);
+    QCOMPARE(fx.Texts().back(), "导出发送记录到[" + file.toStdString() + "]完成！");
 
     // Sorting by "已发送" puts 4 before 10, then 10 before 4.
     page->List()->sortByColumn(SendRecordModel::ColSent, Qt::AscendingOrder);

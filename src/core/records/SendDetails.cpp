@@ -13,6 +13,7 @@
 #include "session/SessionKeeper.h"
 #include "store/CADODatabase.h"
 #include "store/CADORecordset.h"
+#include "workbook/Exports.h"
 
 namespace dovl {
 namespace {
@@ -108,20 +109,20 @@ bool DeleteSendDetails(AppContext& ctx, UiPort& ui, const std::vector<long>& ids
     return ok;
 }
 
-bool LoadSendDetailExport(CADODatabase& db, const BatchInfo& batch, const DetailFilter& filter, bool shortText,
-                          RecordTable& out) {
-    out.header = {"发送状态", "发送时间", "姓名", "接收号码", "发送内容", "拆分条数", "失败条数"};
-    out.rows.clear();
-    std::string sql;
-    std::vector<SqlParam> params;
+namespace {
+
+// The source of the detail export: every row of the batch the boxes let through, once. With
+// `shortText` the short or empty texts are joined with the batch text, the others kept whole.
+std::string DetailExportSource(const BatchInfo& batch, const DetailFilter& filter, bool shortText,
+                               std::vector<SqlParam>& params) {
     const std::string from =
         " FROM (发送记录明细表 A INNER JOIN 发送记录表 C ON A.发送组ID = C.ID) LEFT OUTER JOIN 用户表 B ON A.接收号码 = B.手机号码"
         " WHERE A.发送组ID = ?";
     const std::string joined = "((A.发送内容 IS NULL OR length(A.发送内容) < 22) AND C.发送状态 <> '自定义发送')";
     const std::string fields = "SELECT A.发送状态 AS 发送状态, A.发送时间 AS 发送时间, B.姓名 AS 姓名, A.接收号码 AS 接收号码, ";
     const std::string counts = ", A.拆分条数 AS 拆分条数, A.失败条数 AS 失败条数, A.ID AS 明细ID";
+    std::string sql;
     if (shortText) {
-        // Every row once: the short or empty ones joined with the batch text, the others whole.
         sql = fields + "IFNULL(A.发送内容, '') || IFNULL(C.发送内容, '') AS 发送内容" + counts + from + " AND " + joined;
         params.emplace_back(batch.id);
         AddFilter(filter, "A.发送状态", sql, params);
@@ -133,14 +134,43 @@ bool LoadSendDetailExport(CADODatabase& db, const BatchInfo& batch, const Detail
         params.emplace_back(batch.id);
         AddFilter(filter, "A.发送状态", sql, params);
     }
-    sql += " ORDER BY 发送状态, 明细ID";
+    return "(" + sql + ") ORDER BY 发送状态, 明细ID";
+}
+
+const char* const kDetailExportFields = "发送状态,发送时间,姓名,接收号码,发送内容,拆分条数,失败条数";
+
+}  // namespace
+
+bool LoadSendDetailExport(CADODatabase& db, const BatchInfo& batch, const DetailFilter& filter, bool shortText,
+                          RecordTable& out) {
+    out.header = {"发送状态", "发送时间", "姓名", "接收号码", "发送内容", "拆分条数", "失败条数"};
+    out.rows.clear();
+    std::vector<SqlParam> params;
+    const std::string source = DetailExportSource(batch, filter, shortText, params);
     CADORecordset rs(db);
-    if (!rs.Open(sql, params)) return false;
+    if (!rs.Open(std::string("SELECT ") + kDetailExportFields + " FROM " + source, params)) return false;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         std::vector<std::string> row(7);
         for (int c = 0; c < 7; ++c) rs.GetFieldValue(c, row[static_cast<std::size_t>(c)]);
         out.rows.push_back(std::move(row));
     }
+    return true;
+}
+
+bool ExportSendDetails(AppContext& ctx, UiPort& ui, const BatchInfo& batch, const DetailFilter& filter,
+                       const DetailList& shown, const std::string& path) {
+    if (shown.rows.empty()) {
+        ui.MessageBox("没有可导出的明细记录!", "提示", MsgIcon::Information);
+        return false;
+    }
+    std::vector<SqlParam> params;
+    const std::string source = DetailExportSource(batch, filter, shown.shortText, params);
+    std::string error;
+    if (!ExportQuery(ctx.db, kDetailExportFields, source, params, path, "发送明细记录", error)) {
+        if (error != kExportCancelled) ui.MessageBox("导出明细记录失败：" + error, "提示", MsgIcon::Information);
+        return false;
+    }
+    ui.MessageBox("导出明细记录到[" + path + "]完成！", "提示", MsgIcon::Information);
     return true;
 }
 

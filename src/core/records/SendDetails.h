@@ -76,6 +76,11 @@ bool DeleteSendDetails(AppContext& ctx, UiPort& ui, const std::vector<long>& ids
 bool LoadSendDetailExport(CADODatabase& db, const BatchInfo& batch, const DetailFilter& filter, bool shortText,
                           RecordTable& out);
 
+// "导出明细": refuses an empty list, then writes the detail export (sheet "发送明细记录") to
+// `path`, whole or not at all, and says where.
+bool ExportSendDetails(AppContext& ctx, UiPort& ui, const BatchInfo& batch, const DetailFilter& filter,
+                       const DetailList& shown, const std::string& path);
+
 struct ResendOutcome {
     bool asked = false;  // the question was answered OK
     int resent = 0;      // rows the service accepted

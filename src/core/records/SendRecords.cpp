@@ -8,6 +8,7 @@
 #include "app/AppContext.h"
 #include "store/CADODatabase.h"
 #include "store/CADORecordset.h"
+#include "workbook/Exports.h"
 
 namespace dovl {
 namespace {
@@ -122,6 +123,21 @@ bool LoadSendRecordExport(CADODatabase& db, RecordTable& out) {
         for (int c = 0; c < 5; ++c) rs.GetFieldValue(c, row[static_cast<std::size_t>(c)]);
         out.rows.push_back(std::move(row));
     }
+    return true;
+}
+
+bool ExportSendRecords(AppContext& ctx, UiPort& ui, std::size_t listed, const std::string& path) {
+    if (listed == 0) {
+        ui.MessageBox("没有可导出的发送记录!", "提示", MsgIcon::Information);
+        return false;
+    }
+    std::string error;
+    if (!ExportQuery(ctx.db, "发送状态,发送内容,发送时间,发送成功统计,发送失败统计", "发送记录表 WHERE 发送模式<>2 ORDER BY 发送时间", {},
+                     path, "发送记录", error)) {
+        if (error != kExportCancelled) ui.MessageBox("导出发送记录失败：" + error, "提示", MsgIcon::Information);
+        return false;
+    }
+    ui.MessageBox("导出发送记录到[" + path + "]完成！", "提示", MsgIcon::Information);
     return true;
 }
 

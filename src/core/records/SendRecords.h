@@ -77,6 +77,10 @@ struct RecordTable {
 // fields 发送状态, 发送内容, 发送时间, 发送成功统计, 发送失败统计.
 bool LoadSendRecordExport(CADODatabase& db, RecordTable& out);
 
+// "导出记录": refuses when the list shows nothing (`listed` rows), else writes the record export
+// (sheet "发送记录", all kinds whatever the boxes) to `path`, whole or not at all, and says where.
+bool ExportSendRecords(AppContext& ctx, UiPort& ui, std::size_t listed, const std::string& path);
+
 // Parts sent and failed on one day.
 struct DayFigures {
     std::string day;  // "YYYY-MM-DD"

@@ -1,6 +1,7 @@
 #include "records/CSendDetailDialog.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -42,9 +43,7 @@ CSendDetailDialog::CSendDetailDialog(CMainFrame& frame, BatchInfo batch, Mode mo
     connect(m_action, &QPushButton::clicked, this, &CSendDetailDialog::ResendOrCancel);
     bar->addWidget(m_action);
     m_export = new QPushButton(QStringLiteral("导出明细"), this);
-    // Workbooks are not written by this build yet.
-    m_export->setEnabled(false);
-    m_export->setToolTip(QStringLiteral("该功能尚未开放"));
+    connect(m_export, &QPushButton::clicked, this, &CSendDetailDialog::Export);
     bar->addWidget(m_export);
     layout->addLayout(bar);
 
@@ -118,6 +117,21 @@ void CSendDetailDialog::ResendOrCancel() {
             m_list->selectionModel()->select(m_list->model()->index(i, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     if (m_frame.Hooks().showBalance) m_frame.Hooks().showBalance();
+}
+
+void CSendDetailDialog::Export() {
+    if (m_details.rows.empty()) {
+        ExportTo(QString());  // says there is nothing to export
+        return;
+    }
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出明细"), QStringLiteral("发送明细记录.xlsx"),
+                                                      QStringLiteral("Excel 工作簿 (*.xlsx);;Excel 97-2003 工作簿 (*.xls);;CSV 文件 (*.csv)"));
+    if (!path.isEmpty()) ExportTo(path);
+}
+
+bool CSendDetailDialog::ExportTo(const QString& path) {
+    const DetailFilter f{m_filters[0]->isChecked(), m_filters[1]->isChecked(), m_filters[2]->isChecked()};
+    return ExportSendDetails(m_frame.Context(), m_frame.Ui(), m_batch, f, m_details, path.toStdString());
 }
 
 void CSendDetailDialog::OnUpdate(int hint) {

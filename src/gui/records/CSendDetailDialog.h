@@ -28,6 +28,9 @@ public:
     void DeleteDetails();
     // "短信重发" or the cancel of the scheduled form.
     void ResendOrCancel();
+    // "导出明细": asks for a file, then ExportTo.
+    void Export();
+    bool ExportTo(const QString& path);
 
     // Parts re-sent while the dialog was open (already added to the batch's count).
     long ResentParts() const { return m_resentParts; }

@@ -9,6 +9,7 @@
 #include <QChartView>
 #include <QClipboard>
 #include <QDate>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -147,11 +148,7 @@ CSendRecordView::CSendRecordView(CMainFrame& frame, QWidget* parent) : QWidget(p
     button(QStringLiteral("复制短信内容"), &CSendRecordView::CopyText);
     button(QStringLiteral("删除记录"), &CSendRecordView::DeleteRecords);
     button(QStringLiteral("清除所有"), &CSendRecordView::ClearRecords);
-    m_export = new QPushButton(QStringLiteral("导出记录"), this);
-    // Workbooks are not written by this build yet.
-    m_export->setEnabled(false);
-    m_export->setToolTip(QStringLiteral("该功能尚未开放"));
-    bar->addWidget(m_export);
+    m_export = button(QStringLiteral("导出记录"), &CSendRecordView::Export);
     layout->addLayout(bar);
 
     m_model = new SendRecordModel(this);
@@ -287,6 +284,20 @@ void CSendRecordView::CopyText() {
         if (r.id == id) selected.push_back(&r);
     std::string text;
     if (SendRecordTextToCopy(m_frame.Ui(), selected, text)) QApplication::clipboard()->setText(Q(text));
+}
+
+void CSendRecordView::Export() {
+    if (m_model->Rows().empty()) {
+        ExportTo(QString());  // says there is nothing to export
+        return;
+    }
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出记录"), QStringLiteral("发送记录.xlsx"),
+                                                      QStringLiteral("Excel 工作簿 (*.xlsx);;Excel 97-2003 工作簿 (*.xls);;CSV 文件 (*.csv)"));
+    if (!path.isEmpty()) ExportTo(path);
+}
+
+bool CSendRecordView::ExportTo(const QString& path) {
+    return ExportSendRecords(m_frame.Context(), m_frame.Ui(), m_model->Rows().size(), path.toStdString());
 }
 
 void CSendRecordView::OnUpdate(int hint) {

@@ -68,6 +68,9 @@ public:
     void DeleteRecords();
     void ClearRecords();
     void CopyText();
+    // "导出记录": asks for a file, then ExportTo.
+    void Export();
+    bool ExportTo(const QString& path);
 
     QTableView* List() const { return m_list; }
     SendRecordModel* Model() const { return m_model; }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -214,6 +217,34 @@ TEST_F(RecordsTest, DetailExportWritesEveryRowWithTheJoinedTexts) {
     f.failed = false;
     ASSERT_TRUE(LoadSendDetailExport(ctx->db, b, f, list.shortText, t));
     EXPECT_EQ(t.rows.size(), 4u);
+
+    // The file: both identical rows, the long text whole, the sheet's header first.
+    ASSERT_TRUE(ExportSendDetails(*ctx, ui, b, {}, list, tmp.File("明细.csv")));
+    EXPECT_EQ(ui.boxes.back(), "导出明细记录到[" + tmp.File("明细.csv") + "]完成！");
+    std::ifstream in(tmp.File("明细.csv"), std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(csv.find("发送状态,发送时间,姓名,接收号码,发送内容,拆分条数,失败条数"), std::string::npos);
+    size_t joined = 0;
+    for (size_t at = csv.find("王经理：下午开会"); at != std::string::npos; at = csv.find("王经理：下午开会", at + 1)) ++joined;
+    EXPECT_EQ(joined, 2u);
+    EXPECT_NE(csv.find(longPrefix + ","), std::string::npos);
+    EXPECT_FALSE(ExportSendDetails(*ctx, ui, b, {}, DetailList{}, tmp.File("空.csv")));
+    EXPECT_EQ(ui.boxes.back(), "没有可导出的明细记录!");
+}
+
+TEST_F(RecordsTest, RecordExportWritesEveryKindWhateverTheBoxes) {
+    Batch("普通发送", 0, "2026-03-02 10:00:00", 3, 1, "普通内容");
+    Batch("生日短信", 0, "2026-03-01 10:00:00", 2, 0, "生日内容");
+    Batch("已提交", 2, "2030-01-01 10:00:00", 5, 0, "定时内容");
+    EXPECT_FALSE(ExportSendRecords(*ctx, ui, 0, tmp.File("r.csv")));
+    EXPECT_EQ(ui.boxes.back(), "没有可导出的发送记录!");
+    EXPECT_FALSE(std::filesystem::exists(tmp.File("r.csv")));
+    ASSERT_TRUE(ExportSendRecords(*ctx, ui, 1, tmp.File("r.csv")));
+    std::ifstream in(tmp.File("r.csv"), std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(csv.find("发送状态,发送内容,发送时间,发送成功统计,发送失败统计"), std::string::npos);
+    EXPECT_LT(csv.find("生日内容"), csv.find("普通内容"));  // by time
+    EXPECT_EQ(csv.find("定时内容"), std::string::npos);
 }
 
 TEST_F(RecordsTest, DeleteDetailsAsksAndRemovesOnlyTheSelection) {
