@@ -25,18 +25,19 @@ std::string Option(const Args& a, const char* name) {
     return it == a.options.end() ? std::string() : it->second;
 }
 
-bool OpenAccount(AppContext& ctx, ConsoleUiPort& ui, const Args& a, const char* verb) {
+// Opens the account's database; kExitOk, or the exit code of the refusal.
+int OpenAccount(AppContext& ctx, ConsoleUiPort& ui, const Args& a, const char* verb) {
     std::string fileName;
     const std::string account = Option(a, "--account");
     if (!AccountDatabaseFileName(account, fileName)) {
         std::cerr << "dovl-cli " << verb << ": give --account with a valid account\n";
-        return false;
+        return kExitUsage;
     }
     if (IsReservedAccountName(account)) {
         std::cerr << "提示: " << kReservedAccountText << "\n";
-        return false;
+        return kExitUsage;
     }
-    return ctx.OpenAppDatabase(fileName, ui);
+    return ctx.OpenAppDatabase(fileName, ui) ? kExitOk : kExitRefused;
 }
 
 // "--kind 普通发送,生日短信" (or normal, custom, birthday): the kinds to show.
@@ -113,7 +114,7 @@ int RunRecords(AppContext& ctx, ConsoleUiPort& ui, const Args& a) {
         std::cerr << "dovl-cli records: --number takes digits\n";
         return kExitUsage;
     }
-    if (!OpenAccount(ctx, ui, a, "records")) return kExitRefused;
+    if (int rc = OpenAccount(ctx, ui, a, "records"); rc != kExitOk) return rc;
     if (a.options.count("--export")) {
         // The exports of the records page: the send records (all kinds, as the page exports
         // them) or, with --batch, that batch's details with every box ticked.
@@ -154,7 +155,7 @@ int RunCancel(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const A
     const long batchId = TextToInt(a.lists[0]);
     // The batch is checked on the local records before anything is asked of the service.
     {
-        if (!OpenAccount(ctx, ui, a, "cancel")) return kExitRefused;
+        if (int rc = OpenAccount(ctx, ui, a, "cancel"); rc != kExitOk) return rc;
         BatchInfo b;
         if (!LoadBatchInfo(ctx.db, batchId, b)) {
             std::cerr << "提示: 没有发送批次 " << batchId << "\n";

@@ -53,11 +53,13 @@ void Usage() {
 
 bool Parse(int argc, char** argv, Args& a) {
     static const char* kValued[] = {"--account", "--user", "--password-file", "--batch", "--data-dir", "--text", "--file", "--at",
-                                  "--kind", "--from", "--to", "--number", "--export"};
+                                  "--kind", "--from", "--number", "--export"};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool valued = false;
         for (const char* v : kValued) valued = valued || arg == v;
+        // "--to" names the last day for records; for send it starts the list of numbers.
+        if (arg == "--to" && a.command == "records") valued = true;
         if (valued) {
             if (i + 1 >= argc) return false;
             std::string value = argv[++i];

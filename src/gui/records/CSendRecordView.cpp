@@ -302,12 +302,15 @@ bool CSendRecordView::ExportTo(const QString& path) {
 
 void CSendRecordView::OnUpdate(int hint) {
     if (hint != kHintSendRecords && hint != kHintSweep && hint != kHintAddressBook) return;
+    long before = 0;
+    for (const SendRecordRow& r : m_model->Rows()) before = std::max(before, r.id);
     Refresh();
     if (hint == kHintSendRecords) {
-        // A send just finished: its batch is the newest one.
+        // A send just finished: its batch, the newest one, is selected. A re-send or a report
+        // keeps the selection.
         long newest = 0;
         for (const SendRecordRow& r : m_model->Rows()) newest = std::max(newest, r.id);
-        if (newest) SelectBatch(newest);
+        if (newest > before) SelectBatch(newest);
     }
 }
 
