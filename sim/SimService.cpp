@@ -130,6 +130,7 @@ SimService::SimService(std::string statePath) : m_statePath(std::move(statePath)
         {"TimingSMS.asp", {&SimService::TimingSms, false}},  // refuses with its own SerialNumber
         {"SendSMS.asp", {&SimService::SendSms, true}},
         {"CancelSMSTiming.asp", {&SimService::CancelSmsTiming, true}},
+        {"CancelSMS.asp", {&SimService::CancelSms, true}},
     };
 }
 
@@ -637,6 +638,52 @@ PageReply SimService::SendSms(PageContext& c) {
     DeliverOrQueue(*c.account, job, c.user->name, {{*phone, job.id, parts}});
     ReplyXml r(TopName(c.page));
     r.Field("ErrorNum", "0").Field("JobID", job.id);
+    return Xml(r);
+}
+
+// Cancels whole jobs that have not run yet: every recipient still waiting under one of the
+// ";"-separated JobIDs leaves its batch and its parts go back to the user who sent it. The
+// request is all or nothing: an empty item (9001) or a job with nothing waiting, because it
+// ran, was cancelled before or is not this account's (2005), refuses the whole list.
+PageReply SimService::CancelSms(PageContext& c) {
+    const std::string* ids = c.params.Find("JobID");
+    if (!ids) return Error(c, "9004");
+    std::vector<std::string> jobs;
+    size_t start = 0;
+    while (start <= ids->size()) {
+        size_t end = ids->find(';', start);
+        if (end == std::string::npos) end = ids->size();
+        std::string id = Trim(ids->substr(start, end - start));
+        if (id.empty()) return Error(c, "9001");  // "a;;b", a leading or trailing ";"
+        if (std::find(jobs.begin(), jobs.end(), id) == jobs.end()) jobs.push_back(id);
+        start = end + 1;
+    }
+    for (const std::string& id : jobs) {
+        bool waiting = false;
+        for (const PendingBatch& b : m_state.batches)
+            if (b.account == c.account->id)
+                for (const Recipient& r : b.recipients) waiting = waiting || r.smid == id;
+        if (!waiting) return Error(c, "2005");
+    }
+    long long refunded = 0;
+    for (PendingBatch& b : m_state.batches) {
+        if (b.account != c.account->id) continue;
+        auto& users = c.account->users;
+        std::vector<Recipient> keep;
+        for (Recipient& r : b.recipients) {
+            if (std::find(jobs.begin(), jobs.end(), r.smid) == jobs.end()) {
+                keep.push_back(std::move(r));
+                continue;
+            }
+            refunded += r.parts;
+            if (auto u = users.find(b.user); u != users.end()) u->second.balance += r.parts;
+        }
+        b.recipients = std::move(keep);
+    }
+    std::erase_if(m_state.batches, [](const PendingBatch& b) { return b.recipients.empty(); });
+    m_dirty = true;
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").Field("CancelSMSs", refunded);
     return Xml(r);
 }
 

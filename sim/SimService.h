@@ -86,6 +86,7 @@ private:
     PageReply TimingSms(PageContext& c);
     PageReply SendSms(PageContext& c);
     PageReply CancelSmsTiming(PageContext& c);
+    PageReply CancelSms(PageContext& c);
 
     PageReply Approve(PageContext& c, bool custom);
     PageReply Submit(PageContext& c, bool custom);

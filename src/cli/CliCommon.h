@@ -43,5 +43,10 @@ int RunCustomSend(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, con
 // dovl-cli fetch: logs in, fetches replies and reports, folds them, prints what changed (FetchCommand.cpp).
 int RunFetch(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a);
 
+// dovl-cli records: the local send records (RecordsCommand.cpp).
+int RunRecords(AppContext& ctx, ConsoleUiPort& ui, const Args& a);
+// dovl-cli cancel: logs in and cancels a scheduled batch at the service (RecordsCommand.cpp).
+int RunCancel(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a);
+
 }  // namespace cli
 }  // namespace dovl

@@ -37,8 +37,12 @@ void Usage() {
         "commands:\n"
         "  login    --account A --user U [--password-file F] [--remember]\n"
         "           logs in (password from --password-file, else $DOVL_PASSWORD)\n"
-        "  records  --account A [--batch ID]\n"
-        "           lists the send batches of the account's local database, or one batch's numbers\n"
+        "  records  --account A [--batch ID] [--kind K[,K]] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+        "           [--number DIGITS] [--export FILE]\n"
+        "           lists the send batches of the account's local database, or one batch's numbers;\n"
+        "           K is 普通发送, 自定义发送 or 生日短信 (scheduled batches show only without --kind)\n"
+        "  cancel   --account A --user U [--password-file F] BATCH\n"
+        "           cancels a scheduled batch at the service (refused once it has run)\n"
         "  send     --account A --user U [--password-file F] (--to NUMBER... | --file FILE) --text TEXT\n"
         "           [--at \"YYYY-MM-DD HH:MM\"] [--salutation | --name]\n"
         "           logs in and sends; a message of several parts needs --yes to confirm\n"
@@ -55,11 +59,14 @@ void Usage() {
 }
 
 bool Parse(int argc, char** argv, Args& a) {
-    static const char* kValued[] = {"--account", "--user", "--password-file", "--batch", "--data-dir", "--text", "--file", "--at", "--data", "--template", "--sheet"};
+    static const char* kValued[] = {"--account", "--user", "--password-file", "--batch", "--data-dir", "--text", "--file", "--at",
+                                   "--data", "--template", "--sheet", "--kind", "--from", "--number", "--export"};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool valued = false;
         for (const char* v : kValued) valued = valued || arg == v;
+        // "--to" names the last day for records; for send it starts the list of numbers.
+        if (arg == "--to" && a.command == "records") valued = true;
         if (valued) {
             if (i + 1 >= argc) return false;
             std::string value = argv[++i];
@@ -145,49 +152,6 @@ int dovl::cli::RunLogin(AppContext& ctx, ServiceClient& client, ConsoleUiPort& u
     }
 }
 
-namespace {
-
-// Prints a query's column names and rows, tab-separated, times to the minute.
-int PrintQuery(CADODatabase& db, const std::string& sql, const std::vector<SqlParam>& params) {
-    CADORecordset rs(db);
-    if (!rs.Open(sql, params)) {
-        std::cerr << rs.GetErrorDescription() << "\n";
-        return kExitRefused;
-    }
-    for (int c = 0; c < rs.GetFieldCount(); ++c) std::cout << (c ? "\t" : "") << rs.GetFieldName(c);
-    std::cout << "\n";
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        for (int c = 0; c < rs.GetFieldCount(); ++c) {
-            std::string v;
-            rs.GetFieldValue(c, v, "%Y-%m-%d %H:%M");
-            std::cout << (c ? "\t" : "") << v;
-        }
-        std::cout << "\n";
-    }
-    return kExitOk;
-}
-
-int Records(AppContext& ctx, ConsoleUiPort& ui, const Args& a) {
-    std::string fileName;
-    std::string account = a.options.count("--account") ? a.options.at("--account") : "";
-    if (!AccountDatabaseFileName(account, fileName)) {
-        std::cerr << "give --account with a valid account\n";
-        return kExitUsage;
-    }
-    if (IsReservedAccountName(account)) {
-        std::cerr << "提示: " << kReservedAccountText << "\n";
-        return kExitUsage;
-    }
-    if (!ctx.OpenAppDatabase(fileName, ui)) return kExitRefused;
-    if (a.options.count("--batch"))
-        return PrintQuery(ctx.db,
-                          "SELECT 接收号码, 拆分条数, 失败条数, 发送状态, SMID, 发送时间 FROM 发送记录明细表 WHERE 发送组ID = ? ORDER BY ID",
-                          {TextToInt(a.options.at("--batch"))});
-    return PrintQuery(ctx.db, "SELECT ID, 发送时间, 发送模式, 发送状态, 发送成功统计, 发送失败统计, 发送内容 FROM 发送记录表 ORDER BY ID", {});
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     cli::InstallSignalLogoff();
     Args a;
@@ -206,7 +170,8 @@ int main(int argc, char** argv) {
     ServiceClient client(dir);
     int rc = kExitUsage;
     if (a.command == "login") rc = cli::RunLogin(ctx, client, ui, a);
-    else if (a.command == "records") rc = Records(ctx, ui, a);
+    else if (a.command == "records") rc = cli::RunRecords(ctx, ui, a);
+    else if (a.command == "cancel") rc = cli::RunCancel(ctx, client, ui, a);
     else if (a.command == "send") rc = cli::RunSend(ctx, client, ui, a);
     else if (a.command == "fetch") rc = cli::RunFetch(ctx, client, ui, a);
     else if (a.command == "contacts") rc = cli::RunContacts(ctx, ui, argc, argv);

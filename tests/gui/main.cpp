@@ -12,6 +12,7 @@
 #include "TestMainFrame.h"
 #include "TestRecipientPicker.h"
 #include "TestRecords.h"
+#include "TestSendRecords.h"
 #include "TestSendScreen.h"
 
 int main(int argc, char** argv) {
@@ -42,6 +43,10 @@ int main(int argc, char** argv) {
         failed += QTest::qExec(&t, argc, argv);
     }
     {
+        dovl::TestRecords t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
         dovl::TestExportFile t;
         failed += QTest::qExec(&t, argc, argv);
     }
@@ -50,7 +55,7 @@ int main(int argc, char** argv) {
         failed += QTest::qExec(&t, argc, argv);
     }
     {
-        dovl::TestRecords t;
+        dovl::TestSendRecords t;
         failed += QTest::qExec(&t, argc, argv);
     }
     {

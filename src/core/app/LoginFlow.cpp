@@ -133,7 +133,7 @@ bool LoginFlow::CheckLocalDatabase(const std::string& account) {
         CADODatabase db;
         if (!db.Open(m_ctx.ConnectionString(fileName))) return true;
         if (HasAccountTables(db)) {
-            EnsureFailedNumberTable(db);
+            UpgradeAccountDatabase(db);
             return true;
         }
     }
@@ -319,7 +319,7 @@ LoginResult LoginFlow::Run(LoginInput& input) {
             m_created = true;
             // The template lacks the run-time table.
             CADODatabase fresh;
-            if (fresh.Open(m_ctx.ConnectionString(fileName))) EnsureFailedNumberTable(fresh);
+            if (fresh.Open(m_ctx.ConnectionString(fileName))) UpgradeAccountDatabase(fresh);
         } else {
             // Whether the service answered at all decides the text: a refusal (1002, 1000, ...)
             // is not a network failure.
@@ -446,7 +446,7 @@ void ClearLocalData(AppContext& ctx, UiPort& ui) {
         return;
     {
         CADODatabase db;
-        if (db.Open(CADODatabase::ConnectionString("", fresh, ctx.DbPassword()))) EnsureFailedNumberTable(db);
+        if (db.Open(CADODatabase::ConnectionString("", fresh, ctx.DbPassword()))) UpgradeAccountDatabase(db);
     }
     ctx.db.Close();
     std::filesystem::rename(fresh, path, ec);

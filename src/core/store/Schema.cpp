@@ -47,6 +47,8 @@ const char* const kTables[] = {
     "CREATE INDEX 用户复制表_手机号码 ON 用户复制表 (手机号码)",
     "CREATE INDEX 发送记录明细表_发送组ID ON 发送记录明细表 (发送组ID)",
     "CREATE INDEX 发送记录明细表_接收号码 ON 发送记录明细表 (接收号码)",
+    "CREATE INDEX 发送记录明细表_发送时间 ON 发送记录明细表 (发送时间)",
+    "CREATE INDEX 发送记录表_发送时间 ON 发送记录表 (发送时间)",
     "CREATE INDEX 回复记录表_回复号码 ON 回复记录表 (回复号码)",
     "CREATE INDEX 短信互动表_手机号码 ON 短信互动表 (手机号码)",
 };
@@ -119,6 +121,24 @@ bool EnsureFailedNumberTable(CADODatabase& db) {
     for (; !rs.IsEOF(); rs.MoveNext())
         if (rs.GetFieldText("TABLE_TYPE") == "TABLE" && rs.GetFieldText("TABLE_NAME") == "失败号码表") return true;
     return db.Execute(kCreateFailedNumberTable);
+}
+
+bool EnsureRecordIndexes(CADODatabase& db) {
+    // Databases made before these indexes existed get them when next opened for a session.
+    static const char* const kIndexes[] = {
+        "CREATE INDEX IF NOT EXISTS 发送记录明细表_发送组ID ON 发送记录明细表 (发送组ID)",
+        "CREATE INDEX IF NOT EXISTS 发送记录明细表_接收号码 ON 发送记录明细表 (接收号码)",
+        "CREATE INDEX IF NOT EXISTS 发送记录明细表_发送时间 ON 发送记录明细表 (发送时间)",
+        "CREATE INDEX IF NOT EXISTS 发送记录表_发送时间 ON 发送记录表 (发送时间)",
+    };
+    bool ok = true;
+    for (const char* sql : kIndexes) ok = db.Execute(sql) && ok;
+    return ok;
+}
+
+bool UpgradeAccountDatabase(CADODatabase& db) {
+    const bool table = EnsureFailedNumberTable(db);
+    return EnsureRecordIndexes(db) && table;
 }
 
 bool AccountDatabaseFileName(const std::string& account, std::string& fileName) {

@@ -31,6 +31,13 @@ bool EnsureTemplateDatabases(const std::string& folder, const std::string& passw
 // afterwards.
 bool EnsureFailedNumberTable(CADODatabase& db);
 
+// Creates the indexes of the record tables that an older database lacks (发送组ID, 接收号码 and
+// 发送时间 of the details, 发送时间 of the batches). True when all exist afterwards.
+bool EnsureRecordIndexes(CADODatabase& db);
+// What opening an account database for a session adds to an older file: 失败号码表 and the
+// record indexes.
+bool UpgradeAccountDatabase(CADODatabase& db);
+
 // The database file of an account: the account text + ".mdb". False for an account text that
 // would name a file outside the data folder (path separators, "..", empty).
 bool AccountDatabaseFileName(const std::string& account, std::string& fileName);

@@ -601,6 +601,7 @@ void CMessageSendEx::Send() {
     // A send that reached the engine charged the balance (or read it back from the service),
     // also when it failed or stopped part-way.
     if (out.engineRan) emit balanceChanged();
+    if (out.engineRan) emit batchRecorded();
 }
 
 void CMessageSendEx::Preview() {

@@ -114,6 +114,8 @@ signals:
     void sendCompleted();
     // The session balance changed (a send or a preview was charged): the balance pane follows.
     void balanceChanged();
+    // A send wrote a batch into the send records.
+    void batchRecorded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,8 @@
 #include <QSplitter>
 
 #include "CMainFrame.h"
+#include "CNavigationBar.h"
+#include "CPlaceholderView.h"
 #include "QtUiPort.h"
 #include "send/CCustomSend.h"
 #include "send/CMessageSendEx.h"
@@ -23,6 +25,10 @@ CdovlView::CdovlView(CMainFrame& frame, QWidget* parent) : QTabWidget(parent) {
     // "添加名片": the picker's folder tree beside the screen takes the focus.
     connect(m_send, &CMessageSendEx::addCardRequested, this, [&frame] {
         if (auto* picker = frame.SidePanes()->findChild<CSelCardFolderView*>()) picker->FolderTree()->setFocus();
+    });
+    // "请查阅短信记录": the records item shows "(new)"; opening it shows the new batch selected.
+    connect(m_send, &CMessageSendEx::batchRecorded, this, [&frame] {
+        if (frame.Navigation()) frame.Navigation()->MarkNew(ViewKind::Records);
     });
     connect(m_send, &CMessageSendEx::balanceChanged, this, [&frame] {
         if (frame.Hooks().showBalance) frame.Hooks().showBalance();
