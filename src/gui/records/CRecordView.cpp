@@ -1,6 +1,7 @@
 #include "records/CRecordView.h"
 
 #include "CMainFrame.h"
+#include "app/AppContext.h"
 #include "records/CFindRecordView.h"
 #include "records/CIdleView.h"
 #include "records/CReSendRecordView.h"

@@ -25,7 +25,7 @@ struct AnsweringUi : HintRecorder {
     }
 };
 
-class RecordsTest : public OfflineContextTest<AnsweringUi> {
+class SendRecordsTest : public OfflineContextTest<AnsweringUi> {
 protected:
     long Batch(const std::string& status, int mode, const std::string& time, long sent = 0, long failed = 0,
                const std::string& text = "会议改到周五。【鸥讯】") {
@@ -51,7 +51,7 @@ protected:
     }
 };
 
-TEST_F(RecordsTest, KindBoxesFilterTheListAndScheduledBatchesNeverShow) {
+TEST_F(SendRecordsTest, KindBoxesFilterTheListAndScheduledBatchesNeverShow) {
     Batch("普通发送", 0, "2026-03-02 10:00:00");
     Batch("生日短信", 0, "2026-03-01 08:00:00");
     Batch("自定义发送", 1, "2026-03-03 08:00:00");
@@ -75,7 +75,7 @@ TEST_F(RecordsTest, KindBoxesFilterTheListAndScheduledBatchesNeverShow) {
     EXPECT_EQ(RecordCounterText(3), "记录条数:3");
 }
 
-TEST_F(RecordsTest, TimeSpanAndNumberNarrowTheList) {
+TEST_F(SendRecordsTest, TimeSpanAndNumberNarrowTheList) {
     long a = Batch("普通发送", 0, "2026-03-01 23:59:00");
     long b = Batch("普通发送", 0, "2026-03-02 00:00:00");
     Detail(a, "13800000001", "已发送", nullptr);
@@ -101,7 +101,7 @@ TEST_F(RecordsTest, TimeSpanAndNumberNarrowTheList) {
     EXPECT_TRUE(rows.empty());
 }
 
-TEST_F(RecordsTest, DeleteAndClearWorkByBatchAndKeepScheduledDetails) {
+TEST_F(SendRecordsTest, DeleteAndClearWorkByBatchAndKeepScheduledDetails) {
     long normal = Batch("普通发送", 0, "2026-03-02 10:00:00");
     long other = Batch("普通发送", 0, "2026-03-02 11:00:00");
     long scheduled = Batch("已提交", 2, "2030-01-01 10:00:00");
@@ -127,7 +127,7 @@ TEST_F(RecordsTest, DeleteAndClearWorkByBatchAndKeepScheduledDetails) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM 发送记录明细表"), 2);
 }
 
-TEST_F(RecordsTest, DetailFillRules) {
+TEST_F(SendRecordsTest, DetailFillRules) {
     long normal = Batch("普通发送", 0, "2026-03-02 09:30:00", 0, 0, "下午开会");
     const std::string salutation = "尊敬的王经理您好：";           // 9 characters: a prefix
     const std::string longText(22, 'x');                         // 22 characters: a text of its own
@@ -192,7 +192,7 @@ TEST_F(RecordsTest, DetailFillRules) {
     for (const auto& r : list.rows) EXPECT_EQ(r.status, "已取消");
 }
 
-TEST_F(RecordsTest, DetailExportWritesEveryRowWithTheJoinedTexts) {
+TEST_F(SendRecordsTest, DetailExportWritesEveryRowWithTheJoinedTexts) {
     long normal = Batch("普通发送", 0, "2026-03-02 09:30:00", 0, 0, "下午开会");
     const std::string longPrefix(30, 'y');
     Detail(normal, "13800000001", "已发送", "王经理：", 1, 0);
@@ -232,7 +232,7 @@ TEST_F(RecordsTest, DetailExportWritesEveryRowWithTheJoinedTexts) {
     EXPECT_EQ(ui.boxes.back(), "没有可导出的明细记录!");
 }
 
-TEST_F(RecordsTest, RecordExportWritesEveryKindWhateverTheBoxes) {
+TEST_F(SendRecordsTest, RecordExportWritesEveryKindWhateverTheBoxes) {
     Batch("普通发送", 0, "2026-03-02 10:00:00", 3, 1, "普通内容");
     Batch("生日短信", 0, "2026-03-01 10:00:00", 2, 0, "生日内容");
     Batch("已提交", 2, "2030-01-01 10:00:00", 5, 0, "定时内容");
@@ -247,7 +247,7 @@ TEST_F(RecordsTest, RecordExportWritesEveryKindWhateverTheBoxes) {
     EXPECT_EQ(csv.find("定时内容"), std::string::npos);
 }
 
-TEST_F(RecordsTest, DeleteDetailsAsksAndRemovesOnlyTheSelection) {
+TEST_F(SendRecordsTest, DeleteDetailsAsksAndRemovesOnlyTheSelection) {
     long batch = Batch("普通发送", 0, "2026-03-02 09:30:00");
     long a = Detail(batch, "13800000001", "已发送", nullptr);
     Detail(batch, "13800000002", "已发送", nullptr);
@@ -258,7 +258,7 @@ TEST_F(RecordsTest, DeleteDetailsAsksAndRemovesOnlyTheSelection) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM 发送记录明细表 WHERE 发送组ID = ?", {batch}), 1);
 }
 
-TEST_F(RecordsTest, BatchFiguresSplitTheParts) {
+TEST_F(SendRecordsTest, BatchFiguresSplitTheParts) {
     struct Case {
         SendRecordRow row;
         BatchFigures want;
@@ -276,7 +276,7 @@ TEST_F(RecordsTest, BatchFiguresSplitTheParts) {
     }
 }
 
-TEST_F(RecordsTest, DailyFiguresCountThirtyDaysWithoutCancelledBatches) {
+TEST_F(SendRecordsTest, DailyFiguresCountThirtyDaysWithoutCancelledBatches) {
     Batch("普通发送", 0, "2026-03-30 23:59:59", 10, 2);
     Batch("普通发送", 0, "2026-03-30 08:00:00", 5, 1);
     Batch("生日短信", 0, "2026-03-01 00:00:00", 7, 0);   // the first of the 30 days
@@ -302,7 +302,7 @@ TEST_F(RecordsTest, DailyFiguresCountThirtyDaysWithoutCancelledBatches) {
     EXPECT_EQ(days[14].sent, 8);
 }
 
-TEST_F(RecordsTest, OlderDatabasesGetTheRecordIndexes) {
+TEST_F(SendRecordsTest, OlderDatabasesGetTheRecordIndexes) {
     Exec("DROP INDEX 发送记录表_发送时间");
     Exec("DROP INDEX 发送记录明细表_发送组ID");
     ASSERT_TRUE(UpgradeAccountDatabase(ctx->db));
