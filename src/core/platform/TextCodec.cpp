@@ -194,4 +194,49 @@ std::string LeftUtf16(std::string_view s, std::size_t units) {
     return std::string(s.substr(0, pos));
 }
 
+bool Utf16ToUtf8(std::string_view bytes, bool littleEndian, std::string& out) {
+    if (bytes.size() % 2 != 0) return false;
+    auto unit = [&](std::size_t i) -> char32_t {
+        const auto lo = static_cast<unsigned char>(bytes[littleEndian ? i : i + 1]);
+        const auto hi = static_cast<unsigned char>(bytes[littleEndian ? i + 1 : i]);
+        return static_cast<char32_t>(hi << 8 | lo);
+    };
+    out.clear();
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 2 >= bytes.size()) return false;
+            const char32_t low = unit(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            return false;
+        }
+        AppendUtf8(out, c);
+    }
+    return true;
+}
+
+bool DecodeTextFileBytes(std::string_view bytes, std::string& text, std::string& why) {
+    if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
+        if (Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFF', text)) return true;
+        why = "文件的UTF-16编码内容有误";
+        return false;
+    }
+    // Text holds no zero bytes in UTF-8 or GBK; in UTF-16 most characters bring one.
+    if (bytes.find('\0') != std::string_view::npos) {
+        why = "文件似为不带BOM的UTF-16编码，请另存为UTF-8、GBK或带BOM的Unicode文本后再加载";
+        return false;
+    }
+    try {
+        text = DecodeUserText(bytes);
+    } catch (const CodecError&) {
+        why = "文件既不是UTF-8也不是GBK编码的文本";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace dovl

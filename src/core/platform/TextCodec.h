@@ -31,6 +31,16 @@ bool IsValidUtf8(std::string_view bytes);
 // otherwise GBK. Throws CodecError when it is neither.
 std::string DecodeUserText(std::string_view bytes);
 
+// UTF-16 text (after its byte-order mark) as UTF-8. False for an odd byte count or a broken
+// surrogate pair.
+bool Utf16ToUtf8(std::string_view bytes, bool littleEndian, std::string& out);
+
+// The whole content of a user's text file: UTF-16 with its byte-order mark (what Windows calls
+// "Unicode"), else UTF-8 (mark removed) or GBK. False when it is none of them, with `why` naming
+// what is wrong: "文件的UTF-16编码内容有误", "文件似为不带BOM的UTF-16编码，…" or
+// "文件既不是UTF-8也不是GBK编码的文本".
+bool DecodeTextFileBytes(std::string_view bytes, std::string& text, std::string& why);
+
 // Number of UTF-16 code units of a UTF-8 text (the program counts characters this way).
 std::size_t Utf16Length(std::string_view utf8);
 

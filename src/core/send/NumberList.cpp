@@ -29,56 +29,6 @@ std::string LowerExtension(const std::string& path) {
     return ext;
 }
 
-// UTF-16 text after its byte-order mark, as UTF-8. False for an odd byte count or a broken
-// surrogate pair.
-bool Utf16ToUtf8(std::string_view bytes, bool littleEndian, std::string& out) {
-    if (bytes.size() % 2 != 0) return false;
-    auto unit = [&](std::size_t i) -> char32_t {
-        const auto lo = static_cast<unsigned char>(bytes[littleEndian ? i : i + 1]);
-        const auto hi = static_cast<unsigned char>(bytes[littleEndian ? i + 1 : i]);
-        return static_cast<char32_t>(hi << 8 | lo);
-    };
-    out.clear();
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); i += 2) {
-        char32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 2 >= bytes.size()) return false;
-            const char32_t low = unit(i + 2);
-            if (low < 0xDC00 || low > 0xDFFF) return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return false;
-        }
-        AppendUtf8(out, c);
-    }
-    return true;
-}
-
-// The text of a number file: UTF-16 with its byte-order mark (what Windows calls "Unicode"),
-// else UTF-8 or GBK. False when it is none of them; `why` then names the likely encoding when
-// one can be told.
-bool DecodeNumberText(std::string_view bytes, std::string& text, std::string& why) {
-    if (bytes.size() >= 2 && (bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF")) {
-        if (Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFF', text)) return true;
-        why = "文件的UTF-16编码内容有误";
-        return false;
-    }
-    // Text of digits holds no zero bytes in UTF-8 or GBK; in UTF-16 every other byte is one.
-    if (bytes.find('\0') != std::string_view::npos) {
-        why = "文件似为不带BOM的UTF-16编码，请另存为UTF-8、GBK或带BOM的Unicode文本后再加载";
-        return false;
-    }
-    try {
-        text = DecodeUserText(bytes);
-    } catch (const CodecError&) {
-        why = "文件既不是UTF-8也不是GBK编码的文本";
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitLines(std::string_view text) {
@@ -134,7 +84,7 @@ bool ReadNumberFile(const std::string& path, NumberFilterResult& result, std::st
     buf << in.rdbuf();
     if (in.bad()) return false;
     std::string text, why;
-    if (!DecodeNumberText(buf.str(), text, why)) {
+    if (!DecodeTextFileBytes(buf.str(), text, why)) {
         error += why;
         return false;
     }

@@ -754,31 +754,6 @@ private:
 
 // ---- delimited text (.csv, .txt) -------------------------------------------------------------
 
-bool Utf16ToUtf8(std::string_view bytes, bool littleEndian, std::string& out) {
-    if (bytes.size() % 2 != 0) return false;
-    auto unit = [&](std::size_t i) -> char32_t {
-        const auto lo = static_cast<unsigned char>(bytes[littleEndian ? i : i + 1]);
-        const auto hi = static_cast<unsigned char>(bytes[littleEndian ? i + 1 : i]);
-        return static_cast<char32_t>(hi << 8 | lo);
-    };
-    out.clear();
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); i += 2) {
-        char32_t c = unit(i);
-        if (c >= 0xD800 && c <= 0xDBFF) {
-            if (i + 2 >= bytes.size()) return false;
-            const char32_t low = unit(i + 2);
-            if (low < 0xDC00 || low > 0xDFFF) return false;
-            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-            i += 2;
-        } else if (c >= 0xDC00 && c <= 0xDFFF) {
-            return false;
-        }
-        AppendUtf8(out, c);
-    }
-    return true;
-}
-
 // The text of a delimited file: UTF-16 with its mark (Excel's "Unicode text"), else UTF-8
 // (mark removed) or GBK.
 bool DecodeTextFile(const std::string& path, std::string& text, std::string& error) {
@@ -787,22 +762,10 @@ bool DecodeTextFile(const std::string& path, std::string& text, std::string& err
         error = OpenMessage(path);
         return false;
     }
-    if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
-        if (Utf16ToUtf8(std::string_view(bytes).substr(2), bytes[0] == '\xFF', text)) return true;
-        error = "文件[" + path + "]的UTF-16编码内容有误，无法读取!";
-        return false;
-    }
-    if (bytes.find('\0') != std::string::npos) {
-        error = "文件[" + path + "]不是文本文件，或为不带BOM的UTF-16编码，无法读取!";
-        return false;
-    }
-    try {
-        text = DecodeUserText(bytes);
-    } catch (const CodecError&) {
-        error = "文件[" + path + "]既不是UTF-8也不是GBK编码的文本，无法读取!";
-        return false;
-    }
-    return true;
+    std::string why;
+    if (DecodeTextFileBytes(bytes, text, why)) return true;
+    error = "无法读取文件[" + path + "]：" + why + "!";
+    return false;
 }
 
 // Tab when the first line holds one and no comma (Excel's text export), else comma.
