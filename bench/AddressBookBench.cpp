@@ -1,7 +1,8 @@
 // The address book at scale: a folder of 100 000 contacts. Its first page with the folder's
 // counter (also while it references a few contacts of another folder), a quick search over all of it, and pasting 10 000 copied contacts into another
 // folder (one transaction), each through the core and through the raw SQLCipher API running
-// the same statements in the same run. Prints both times and their ratio.
+// the same statements in the same run. Prints both times and their ratio. The recipient picker's
+// first page of 300 of that folder (permitted rows only), with and without references, likewise.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "addressbook/AddressBookSql.h"
 #include "addressbook/ContactList.h"
 #include "addressbook/ContactOperations.h"
+#include "addressbook/RecipientPicker.h"
 #include "app/AppContext.h"
 #include "store/CADORecordset.h"
 #include "store/Schema.h"
@@ -77,8 +79,11 @@ Fixture& Data() {
     return f;
 }
 
-double g_best[8] = {1e30, 1e30, 1e30, 1e30, 1e30, 1e30, 1e30, 1e30};
-enum { kLayerPage, kRawPage, kLayerRefPage, kRawRefPage, kLayerSearch, kRawSearch, kLayerPaste, kRawPaste };
+double g_best[12] = {1e30, 1e30, 1e30, 1e30, 1e30, 1e30, 1e30, 1e30, 1e30, 1e30, 1e30, 1e30};
+enum {
+    kLayerPage, kRawPage, kLayerRefPage, kRawRefPage, kLayerSearch, kRawSearch, kLayerPaste, kRawPaste,
+    kLayerPicker, kRawPicker, kLayerRefPicker, kRawRefPicker
+};
 
 template <class F>
 void Timed(benchmark::State& state, int slot, F&& body) {
@@ -165,6 +170,54 @@ void BM_LayerFirstPageWithReferences(benchmark::State& state) {
 void BM_RawFirstPageWithReferences(benchmark::State& state) {
     SetReferences(Data(), true);
     RawFirstPage(state, kRawRefPage, kContacts + kReferenced);
+    SetReferences(Data(), false);
+}
+
+constexpr int kPickerPage = RecipientPicker::kFirstPage;
+
+void LayerPickerPage(benchmark::State& state, int slot) {
+    Fixture& f = Data();
+    RecipientPicker picker(*f.ctx);
+    std::vector<PickerRow> rows;
+    Timed(state, slot, [&] {
+        if (!picker.FirstPage(f.big, kPickerPage, rows) || rows.size() != kPickerPage) std::abort();
+    });
+}
+
+// The picker's statements on the raw API: whether the folder holds references, then the page.
+void RawPickerPage(benchmark::State& state, int slot) {
+    Fixture& f = Data();
+    sqlite3_stmt *refs = nullptr, *page[2] = {};
+    sqlite3_prepare_v2(f.raw, kFolderHasReference, -1, &refs, nullptr);
+    for (bool references : {false, true})
+        sqlite3_prepare_v2(f.raw,
+                           FolderPageSql(references, "手机号码, 姓名, 记录编号", kPickerPage, 0, SendingFilter(*f.ctx),
+                                         kOfferedReferences)
+                               .c_str(),
+                           -1, &page[references], nullptr);
+    Timed(state, slot, [&] {
+        sqlite3_bind_int(refs, 1, f.big);
+        const bool references = sqlite3_step(refs) == SQLITE_ROW;
+        sqlite3_reset(refs);
+        sqlite3_stmt* st = page[references];
+        for (int p = 1; p <= sqlite3_bind_parameter_count(st); ++p) sqlite3_bind_int(st, p, f.big);
+        if (StepAll(st) != kPickerPage) std::abort();
+    });
+    for (sqlite3_stmt* st : {refs, page[0], page[1]}) sqlite3_finalize(st);
+}
+
+void BM_LayerPickerPage(benchmark::State& state) { LayerPickerPage(state, kLayerPicker); }
+void BM_RawPickerPage(benchmark::State& state) { RawPickerPage(state, kRawPicker); }
+
+void BM_LayerPickerPageWithReferences(benchmark::State& state) {
+    SetReferences(Data(), true);
+    LayerPickerPage(state, kLayerRefPicker);
+    SetReferences(Data(), false);
+}
+
+void BM_RawPickerPageWithReferences(benchmark::State& state) {
+    SetReferences(Data(), true);
+    RawPickerPage(state, kRawRefPicker);
     SetReferences(Data(), false);
 }
 
@@ -257,6 +310,10 @@ BENCHMARK(BM_RawFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5)->Repeti
 BENCHMARK(BM_LayerFirstPage)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_RawFirstPageWithReferences)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_LayerFirstPageWithReferences)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_RawPickerPage)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_LayerPickerPage)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_RawPickerPageWithReferences)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(BM_LayerPickerPageWithReferences)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_RawSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_LayerSearch)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(BM_RawPaste)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
@@ -269,9 +326,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const char* names[] = {"first page of 500 + counter", "the same, folder with references", "quick search (LIKE) over 100000",
-                           "paste 10000 copied contacts"};
+                           "paste 10000 copied contacts", "picker: first page of 300", "the same, folder with references"};
     std::printf("\nfolder of %d contacts, best of runs (core vs raw SQLCipher, same statements):\n", kContacts);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 6; ++i) {
         double layer = g_best[2 * i], raw = g_best[2 * i + 1];
         if (layer > 1e29 || raw > 1e29) continue;
         std::printf("  %-34s core %8.2f ms   raw %8.2f ms   core/raw %.2f\n", names[i], layer * 1e3, raw * 1e3, layer / raw);

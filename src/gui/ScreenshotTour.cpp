@@ -1,13 +1,20 @@
 #include "ScreenshotTour.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTime>
+#include <QTimeEdit>
 #include <QTimer>
 #include <cstdio>
 #include <vector>
@@ -16,16 +23,26 @@
 #include "CMainFrame.h"
 #include "QtUiPort.h"
 #include "CNavigationBar.h"
+#include "FrameHooks.h"
+#include "addressbook/CImportCardDialog.h"
 #include "addressbook/CMgrCardView.h"
 #include "addressbook/ContactEditor.h"
 #include "addressbook/ContactFolders.h"
 #include "addressbook/ContactList.h"
 #include "app/AppContext.h"
+#include "records/CIdleView.h"
+#include "records/CRecordView.h"
+#include "records/CSendRecordView.h"
+#include "records/SendRecords.h"
+#include "send/CCustomSend.h"
 #include "send/CMessageSendEx.h"
+#include "send/CustomTableModel.h"
+#include "store/CADORecordset.h"
 #include "send/CSelCardFolderView.h"
 #include "send/CdovlView.h"
 #include "send/RecipientPickerPanes.h"
 #include "widgets/CFolderTree.h"
+#include "workbook/WorkbookWriter.h"
 
 namespace dovl {
 
@@ -54,6 +71,15 @@ const DemoContact kContacts[] = {
     {"陈静", "陈老师", "15987654321", "女", "培训部"},
 };
 
+// The workbook of the import picture: a header row naming contact columns, then a few contacts.
+const std::vector<std::string> kImportRows[] = {
+    {"姓名", "手机号码", "称呼", "性别", "备注"},
+    {"孙丽", "13811112222", "孙总", "女", "华东区"},
+    {"周强", "13922223333", "周经理", "男", "华南区"},
+    {"吴芳", "15033334444", "吴老师", "女", "华北区"},
+    {"郑浩", "18644445555", "郑工", "男", "西南区"},
+};
+
 QString Env(const char* name) { return qEnvironmentVariable(name).trimmed(); }
 
 }  // namespace
@@ -76,6 +102,8 @@ ScreenshotTour::ScreenshotTour(CMainFrame& frame, QtUiPort& ui)
         return false;
     });
 }
+
+ScreenshotTour::~ScreenshotTour() = default;
 
 void ScreenshotTour::Next(void (ScreenshotTour::*step)()) {
     QTimer::singleShot(kSettleMs, this, [this, step] { (this->*step)(); });
@@ -134,7 +162,171 @@ void ScreenshotTour::TypeMessage() {
 }
 
 void ScreenshotTour::GrabSend() {
-    if (Save(QStringLiteral("send.png"))) Finish(true);  // a failed save has already ended the tour
+    if (Save(QStringLiteral("send.png"))) Next(&ScreenshotTour::GrabImport);  // a failed save has already ended the tour
+}
+
+bool ScreenshotTour::WriteWorkbook() {
+    m_temp = std::make_unique<QTemporaryDir>();
+    if (!m_temp->isValid()) return false;
+    const std::string path = QDir(m_temp->path()).filePath(QStringLiteral("客户名单.xlsx")).toStdString();
+    std::string error;
+    std::unique_ptr<WorkbookWriter> writer = WorkbookWriter::Create(path, WorkbookFormat::Xlsx, error);
+    if (!writer || !writer->AddSheet("客户名单", error)) return false;
+    for (const std::vector<std::string>& row : kImportRows)
+        if (!writer->WriteRow(row, error)) return false;
+    if (!writer->Commit(error)) return false;
+    m_workbook = QString::fromStdString(path);
+    return true;
+}
+
+void ScreenshotTour::GrabImport() {
+    if (!WriteWorkbook()) return Finish(false, QStringLiteral("the import workbook could not be written"));
+    // As a click on "名片管理", the folder, then "导入名片" and the workbook chosen with "浏览".
+    if (!m_frame.Navigation()->ChooseItem(ViewKind::Contacts) || m_frame.CurrentView() != ViewKind::Contacts)
+        return Finish(false, QStringLiteral("the address book is not shown"));
+    auto* view = qobject_cast<CMgrCardView*>(m_frame.WorkingView());
+    if (!view || !view->FolderTree()->SelectFolder(m_addressFolder))
+        return Finish(false, QStringLiteral("the folder of the address book is not shown"));
+    bool read = false;
+    view->SetImportSetup([this, &read](CImportCardDialog& dialog) { read = dialog.OpenFile(m_workbook); });
+    QString why;
+    const bool saved = GrabDialog(QStringLiteral("import.png"), false, [view] { view->ImportContacts(); }, why);
+    view->SetImportSetup(nullptr);
+    if (!read) return Finish(false, QStringLiteral("the import dialog did not read the workbook"));
+    if (!saved) return Finish(false, why);
+    Next(&ScreenshotTour::OpenCustomSend);
+}
+
+namespace {
+
+// Delivery reports fetched and not folded yet; -1 when they cannot be counted.
+int BufferedReports(CMainFrame& frame) {
+    CADORecordset rs(frame.Context().db);
+    int count = -1;
+    if (rs.Open("SELECT COUNT(*) FROM 状态回复表") && !rs.IsEOF()) rs.GetFieldValue(0, count);
+    return count;
+}
+
+CCustomSend* ShownCustomScreen(CMainFrame& frame) {
+    auto* view = qobject_cast<CdovlView*>(frame.WorkingView());
+    return view ? view->CustomScreen() : nullptr;
+}
+
+}  // namespace
+
+void ScreenshotTour::OpenCustomSend() {
+    // As a click on "短信发送", then on the tab "自定义群发模式" and its "加载演示数据".
+    if (!m_frame.Navigation()->ChooseItem(ViewKind::Send) || m_frame.CurrentView() != ViewKind::Send)
+        return Finish(false, QStringLiteral("the send screen is not shown"));
+    auto* view = qobject_cast<CdovlView*>(m_frame.WorkingView());
+    CCustomSend* custom = ShownCustomScreen(m_frame);
+    if (!view || !custom) return Finish(false, QStringLiteral("the personalised send screen is not offered"));
+    view->setCurrentWidget(custom);
+    custom->LoadDemo();
+    if (custom->Model()->rowCount() == 0) return Finish(false, QStringLiteral("the demonstration data did not load"));
+    Next(&ScreenshotTour::GrabCustomSend);
+}
+
+void ScreenshotTour::GrabCustomSend() {
+    if (!Save(QStringLiteral("customsend.png"))) return;
+    Next(&ScreenshotTour::SendCustom);
+}
+
+void ScreenshotTour::SendCustom() {
+    CCustomSend* custom = ShownCustomScreen(m_frame);
+    if (!custom) return Finish(false, QStringLiteral("the personalised send screen is not shown"));
+    // "发送": its statistics dialog is grabbed, then confirmed, and the rows go to the service.
+    QString why;
+    if (!GrabDialog(QStringLiteral("customstats.png"), true, [custom] { custom->Send(); }, why)) return Finish(false, why);
+    if (custom->Model()->rowCount() != 0) return Finish(false, QStringLiteral("the personalised send did not go out"));
+    Next(&ScreenshotTour::ScheduleCustom);
+}
+
+void ScreenshotTour::ScheduleCustom() {
+    CCustomSend* custom = ShownCustomScreen(m_frame);
+    if (!custom) return Finish(false, QStringLiteral("the personalised send screen is not shown"));
+    // The same list once more, for tomorrow at ten: a batch in the scheduled list.
+    custom->LoadDemo();
+    custom->ScheduledBox()->setChecked(true);
+    custom->DateEdit()->setDate(QDate::currentDate().addDays(1));
+    custom->TimeEdit()->setTime(QTime(10, 0));
+    QString why;
+    if (!GrabDialog(QString(), true, [custom] { custom->Send(); }, why)) return Finish(false, why);
+    if (custom->Model()->rowCount() != 0) return Finish(false, QStringLiteral("the scheduled send was not accepted"));
+    custom->ScheduledBox()->setChecked(false);
+    Next(&ScreenshotTour::FetchReports);
+}
+
+void ScreenshotTour::FetchReports() {
+    // The work of the report timers, run now: fetch the service's delivery reports, then fold them.
+    FrameHooks& hooks = m_frame.Hooks();
+    if (!hooks.fetchReports || !hooks.reportFollowUp) return Finish(false, QStringLiteral("no delivery-report work is set up"));
+    hooks.fetchReports();
+    // Each follow-up folds a few buffered reports, as timer 6 does every few seconds.
+    for (int round = 0; round < 100 && BufferedReports(m_frame) > 0; ++round) hooks.reportFollowUp();
+    if (BufferedReports(m_frame) != 0) return Finish(false, QStringLiteral("the delivery reports were not folded"));
+    Next(&ScreenshotTour::OpenRecords);
+}
+
+void ScreenshotTour::OpenRecords() {
+    // As a click on "短信记录": the send records with the batch sent at once selected.
+    if (!m_frame.Navigation()->ChooseItem(ViewKind::Records) || m_frame.CurrentView() != ViewKind::Records)
+        return Finish(false, QStringLiteral("the records are not shown"));
+    auto* view = qobject_cast<CRecordView*>(m_frame.WorkingView());
+    if (!view) return Finish(false, QStringLiteral("the records are not shown"));
+    view->setCurrentWidget(view->SendRecords());
+    view->SendRecords()->Refresh();
+    m_sentBatch = 0;
+    for (const SendRecordRow& row : view->SendRecords()->Model()->Rows())
+        if (!m_sentBatch || row.id < m_sentBatch) m_sentBatch = row.id;
+    if (!m_sentBatch || !view->SendRecords()->SelectBatch(m_sentBatch))
+        return Finish(false, QStringLiteral("the personalised batch is not in the send records"));
+    Next(&ScreenshotTour::GrabRecords);
+}
+
+void ScreenshotTour::GrabRecords() {
+    if (!Save(QStringLiteral("records.png"))) return;
+    Next(&ScreenshotTour::GrabDetails);
+}
+
+void ScreenshotTour::GrabDetails() {
+    auto* view = qobject_cast<CRecordView*>(m_frame.WorkingView());
+    if (!view) return Finish(false, QStringLiteral("the records are not shown"));
+    CSendRecordView* records = view->SendRecords();
+    // "查看明细" on the selected batch.
+    QString why;
+    if (!GrabDialog(QStringLiteral("details.png"), false, [records] { records->ViewDetails(); }, why))
+        return Finish(false, why);
+    view->setCurrentWidget(view->Scheduled());
+    view->Scheduled()->Refresh();
+    Next(&ScreenshotTour::GrabScheduled);
+}
+
+void ScreenshotTour::GrabScheduled() {
+    auto* view = qobject_cast<CRecordView*>(m_frame.WorkingView());
+    if (!view || view->Scheduled()->Model()->rowCount() == 0)
+        return Finish(false, QStringLiteral("the scheduled list is empty"));
+    if (Save(QStringLiteral("scheduled.png"))) Finish(true);
+}
+
+bool ScreenshotTour::GrabDialog(const QString& name, bool accept, const std::function<void()>& open, QString& why) {
+    // The dialog runs its own event loop inside `open`; this timer fires in it once painted.
+    bool shown = false, saved = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown = true;
+        saved = name.isEmpty() || Write(name, *dialog, why);
+        if (accept) dialog->accept();
+        else dialog->reject();
+    });
+    timer.start(kSettleMs);
+    open();
+    timer.stop();
+    if (!shown && why.isEmpty()) why = (name.isEmpty() ? QStringLiteral("a dialog") : name) + QStringLiteral(": the dialog did not show");
+    return shown && saved;
 }
 
 bool ScreenshotTour::FillAddressBook() {
@@ -205,9 +397,16 @@ void ScreenshotTour::GrabContact() {
 bool ScreenshotTour::Save(const QString& name) { return Save(name, m_frame); }
 
 bool ScreenshotTour::Save(const QString& name, QWidget& widget) {
+    QString why;
+    if (Write(name, widget, why)) return true;
+    Finish(false, why);
+    return false;
+}
+
+bool ScreenshotTour::Write(const QString& name, QWidget& widget, QString& why) {
     const QString path = QDir(m_folder).filePath(name);
     if (!QDir().mkpath(m_folder) || !widget.grab().save(path, "PNG")) {
-        Finish(false, QStringLiteral("cannot write ") + path);
+        why = QStringLiteral("cannot write ") + path;
         return false;
     }
     std::fprintf(stderr, "dovl: wrote %s\n", qPrintable(QDir::toNativeSeparators(path)));

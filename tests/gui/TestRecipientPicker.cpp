@@ -145,6 +145,51 @@ void TestRecipientPicker::copiedMembersSkipZeroNumbers() {
     QCOMPARE(ListedNumbers(*l.cards), (std::vector<std::string>{"13800000001", "01088886666"}));
 }
 
+void TestRecipientPicker::folderWithReferencesPagesIn() {
+    GuiFixture fx;
+    CMainFrame& frame = fx.Frame();
+    const int big = NewFolder(fx.Ctx(), "大客户");
+    const int other = NewFolder(fx.Ctx(), "其他");
+    // Owned: 10 unsubscribed, then 295 permitted; then the other folder's 20 contacts, one of
+    // them unsubscribed and one a number starting with "0", referenced from the big folder
+    // (their 记录编号 come after the owned ones); then 100 more owned.
+    NewContacts(fx.Ctx(), big, 10, 13700000000LL, "退订");
+    NewContacts(fx.Ctx(), big, 295, 13800000000LL);
+    NewContacts(fx.Ctx(), other, 18, 13900000000LL);
+    NewContacts(fx.Ctx(), other, 1, 13900000100LL, "退订");
+    NewContact(fx.Ctx(), other, "01088886666", "座机");
+    for (int i = 0; i < 18; ++i) CopyInto(fx.Ctx(), big, std::to_string(13900000000LL + i));
+    CopyInto(fx.Ctx(), big, "13900000100");
+    CopyInto(fx.Ctx(), big, "01088886666");
+    CopyInto(fx.Ctx(), big, "13800000000");  // a reference to one of its own rows lists it once
+    NewContacts(fx.Ctx(), big, 100, 15000000000LL);
+    const PickerLayout l = ShowSendLayout(frame);
+    QVERIFY(l.folders && l.cards);
+
+    // The first page is 300 permitted rows in 记录编号 order: the owned 295, then 5 referenced.
+    QVERIFY(l.folders->FolderTree()->SelectFolder(big));
+    QCOMPARE(l.cards->Model()->rowCount(), 300);
+    QCOMPARE(l.cards->Model()->Row(0).number, std::string("13800000000"));
+    QCOMPARE(l.cards->Model()->Row(294).number, std::string("13800000294"));
+    QCOMPARE(l.cards->Model()->Row(299).number, std::string("13900000004"));
+    QVERIFY(l.cards->Model()->canFetchMore({}));
+
+    // The next page: the other 13 referenced, then the 100 owned after them; nothing twice.
+    l.cards->LoadMore();
+    std::vector<std::string> listed = ListedNumbers(*l.cards);
+    QCOMPARE(listed.size(), size_t(295 + 18 + 100));
+    QCOMPARE(listed[312], std::string("13900000017"));
+    QCOMPARE(listed.back(), std::string("15000000099"));
+    std::sort(listed.begin(), listed.end());
+    QVERIFY(std::adjacent_find(listed.begin(), listed.end()) == listed.end());
+
+    // The whole-folder command lists the same numbers.
+    l.folders->QuickAddFolder(big, QStringLiteral("大客户"));
+    std::vector<std::string> added = frame.PendingRecipients();
+    std::sort(added.begin(), added.end());
+    QCOMPARE(added, listed);
+}
+
 void TestRecipientPicker::sendingFilter_data() {
     QTest::addColumn<QString>("accountType");
     QTest::addColumn<bool>("askAuthorisation");

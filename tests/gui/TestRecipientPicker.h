@@ -11,6 +11,7 @@ class TestRecipientPicker : public QObject {
 private slots:
     void contactViewPagesIn();
     void copiedMembersSkipZeroNumbers();
+    void folderWithReferencesPagesIn();
     void sendingFilter_data();
     void sendingFilter();
     void addCommandsListEachNumberOnce();

@@ -112,15 +112,19 @@ std::vector<SqlParam> FolderCountParams(bool references, int folder) {
     return {folder, folder, folder};
 }
 
-std::string FolderPageSql(bool references, const std::string& columns, int limit, int after) {
-    const std::string key = after > 0 ? " AND 记录编号 > ?" : "";
+std::string FolderPageSql(bool references, const std::string& columns, int limit, int after,
+                          const std::string& rowCondition, const std::string& referenceCondition) {
+    const std::string key = (after > 0 ? " AND 记录编号 > ?" : "") + (rowCondition.empty() ? "" : " AND " + rowCondition);
     const std::string top = limit > 0 ? " LIMIT " + std::to_string(limit) : "";
     if (!references) return "SELECT " + columns + " FROM 用户表 WHERE 组别 = ?" + key + " ORDER BY 记录编号" + top;
+    const std::string referenced =
+        "手机号码 IN (SELECT 手机号码 FROM 用户复制表 WHERE 组别 = ?" +
+        (referenceCondition.empty() ? std::string() : " AND " + referenceCondition) + ")";
     // The whole folder is sorted anyway.
-    if (limit <= 0) return "SELECT " + columns + " FROM 用户表 WHERE " + kInFolder + key + " ORDER BY 记录编号";
+    if (limit <= 0)
+        return "SELECT " + columns + " FROM 用户表 WHERE (组别 = ? OR " + referenced + ")" + key + " ORDER BY 记录编号";
     return "SELECT " + columns + " FROM 用户表 WHERE 记录编号 IN (SELECT 记录编号 FROM 用户表 WHERE 组别 = ?" + key +
-           " UNION SELECT 记录编号 FROM 用户表 WHERE 手机号码 IN (SELECT 手机号码 FROM 用户复制表 WHERE 组别 = ?)" + key +
-           " ORDER BY 1" + top + ") ORDER BY 记录编号";
+           " UNION SELECT 记录编号 FROM 用户表 WHERE " + referenced + key + " ORDER BY 1" + top + ") ORDER BY 记录编号";
 }
 
 std::vector<SqlParam> FolderPageParams(bool references, int limit, int folder, int after) {

@@ -56,8 +56,11 @@ bool FolderHasReferences(CADODatabase& db, int folder, bool& references);
 std::string FolderCountSql(bool references);
 std::vector<SqlParam> FolderCountParams(bool references, int folder);
 // `columns` of a folder's rows in 记录编号 order, at most `limit` of them (0: all), after the
-// paging key `after` (0: from the first); and its values.
-std::string FolderPageSql(bool references, const std::string& columns, int limit, int after);
+// paging key `after` (0: from the first); and its values. `rowCondition`, when given, is a
+// further condition on the rows of 用户表 (without values), `referenceCondition` one on the
+// 用户复制表 rows a folder references them through; both apply before the limit.
+std::string FolderPageSql(bool references, const std::string& columns, int limit, int after,
+                          const std::string& rowCondition = {}, const std::string& referenceCondition = {});
 std::vector<SqlParam> FolderPageParams(bool references, int limit, int folder, int after);
 
 // One folder's reference row of a number (binds the number, then the folder). The number's

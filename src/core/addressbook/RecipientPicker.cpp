@@ -7,10 +7,14 @@
 namespace dovl {
 namespace {
 
-// The rows a folder lists: its own, and those it copies whose number does not start with "0".
-// Binds the folder twice.
-constexpr const char* kPickerFolder =
-    "(组别 = ? OR 手机号码 IN (SELECT 手机号码 FROM 用户复制表 WHERE 组别 = ? AND 手机号码 NOT LIKE '0%'))";
+// Opens `columns` of the folder's permitted rows in 记录编号 order, at most `limit` (0: all)
+// after the paging key `after`, through the folder's own index and its references apart.
+bool OpenFolder(AppContext& ctx, CADORecordset& rs, const std::string& columns, int folder, int limit, int after) {
+    bool references = false;
+    if (!FolderHasReferences(ctx.db, folder, references)) return false;
+    return rs.Open(FolderPageSql(references, columns, limit, after, SendingFilter(ctx), kOfferedReferences),
+                   FolderPageParams(references, limit, folder, after));
+}
 
 }  // namespace
 
@@ -24,9 +28,7 @@ std::string SendingFilter(const AppContext& ctx) {
 
 bool RecipientPicker::Page(int folder, int after, int limit, std::vector<PickerRow>& rows) {
     CADORecordset rs(m_ctx.db);
-    const std::string sql = "SELECT TOP " + std::to_string(limit) + " 手机号码, 姓名, 记录编号 FROM 用户表 WHERE " +
-                            kPickerFolder + " AND " + SendingFilter(m_ctx) + " AND 记录编号 > ? ORDER BY 记录编号";
-    if (!rs.Open(sql, {folder, folder, after})) return false;
+    if (!OpenFolder(m_ctx, rs, "手机号码, 姓名, 记录编号", folder, limit, after)) return false;
     std::vector<PickerRow> read;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         PickerRow row;
@@ -62,9 +64,7 @@ bool RecipientPicker::NextPage(int limit, std::vector<PickerRow>& rows) {
 bool RecipientPicker::FolderContacts(int folder, std::vector<NamedNumber>& contacts) {
     const bool numbersOnly = IsWhiteListAccount(m_ctx);
     CADORecordset rs(m_ctx.db);
-    const std::string sql = std::string("SELECT 手机号码, 姓名 FROM 用户表 WHERE ") + kPickerFolder + " AND " +
-                            SendingFilter(m_ctx) + " ORDER BY 记录编号";
-    if (!rs.Open(sql, {folder, folder})) return false;
+    if (!OpenFolder(m_ctx, rs, "手机号码, 姓名", folder, 0, 0)) return false;
     std::vector<NamedNumber> read;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         NamedNumber pair;
@@ -78,9 +78,7 @@ bool RecipientPicker::FolderContacts(int folder, std::vector<NamedNumber>& conta
 
 bool RecipientPicker::FolderNumbers(int folder, std::vector<std::string>& numbers) {
     CADORecordset rs(m_ctx.db);
-    const std::string sql = std::string("SELECT 手机号码 FROM 用户表 WHERE ") + kPickerFolder + " AND " +
-                            SendingFilter(m_ctx) + " ORDER BY 记录编号";
-    if (!rs.Open(sql, {folder, folder})) return false;
+    if (!OpenFolder(m_ctx, rs, "手机号码", folder, 0, 0)) return false;
     std::vector<std::string> read;
     for (; !rs.IsEOF(); rs.MoveNext()) read.push_back(rs.GetFieldText("手机号码"));
     numbers = std::move(read);

@@ -15,6 +15,8 @@ class AppContext;
 // numbers only, or, in authorisation-request mode, to numbers not asked yet; any other
 // account to all but unsubscribed and invalid numbers.
 std::string SendingFilter(const AppContext& ctx);
+// The references of a folder the picker offers: copied numbers starting with "0" are not.
+inline constexpr const char* kOfferedReferences = "手机号码 NOT LIKE '0%'";
 
 struct PickerRow {
     std::string number;  // 手机号码
