@@ -211,7 +211,8 @@ void CSendRecordView::RefreshChart() {
     for (const DayFigures& d : m_days) {
         *sent << d.sent;
         *failed << d.failed;
-        days << Q(d.day.substr(5));
+        // The day of the month only: thirty "MM-DD" labels do not fit under the bars.
+        days << (d.day.size() >= 10 ? QString::number(std::atoi(d.day.c_str() + 8)) : Q(d.day));
         top = std::max(top, std::max(d.sent, d.failed));
     }
     auto* series = new QBarSeries;
@@ -220,7 +221,12 @@ void CSendRecordView::RefreshChart() {
     m_chart->addSeries(series);
     auto* x = new QBarCategoryAxis;
     x->append(days);
-    x->setLabelsAngle(-90);
+    if (!m_days.empty())
+        x->setTitleText(QStringLiteral("日期（%1 至 %2）").arg(Q(m_days.front().day.substr(5)), Q(m_days.back().day.substr(5))));
+    x->setTruncateLabels(false);
+    QFont small = x->labelsFont();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    x->setLabelsFont(small);
     auto* y = new QValueAxis;
     y->setRange(0, std::max(10L, top));
     y->setLabelFormat(QStringLiteral("%d"));
