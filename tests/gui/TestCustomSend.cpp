@@ -65,8 +65,15 @@ void TestCustomSend::demoDataSentThroughTheTab() {
     v.TemplateEdit()->setTextCursor(c);
     v.InsertColumn(QStringLiteral("奖金"));
     QVERIFY(v.TemplateEdit()->toPlainText().endsWith(QStringLiteral("谢谢!{奖金} ")));
-    QVERIFY(!v.Button(QStringLiteral("插入短语"))->isEnabled());
-    QCOMPARE(v.Button(QStringLiteral("加载模版"))->toolTip(), QStringLiteral("该功能尚未开放"));
+    // A phrase replaces the message; an account without templates has none to load.
+    QVERIFY(v.Button(QStringLiteral("插入短语"))->isEnabled());
+    const QString demoText = v.TemplateEdit()->toPlainText();
+    v.UsePhrase(QStringLiteral("您好"));
+    QCOMPARE(v.TemplateEdit()->toPlainText(), QStringLiteral("您好"));
+    v.TemplateEdit()->setPlainText(demoText);
+    QTest::mouseClick(v.Button(QStringLiteral("加载模版")), Qt::LeftButton);
+    QCOMPARE(fx.Texts(), std::vector<std::string>{"没有设置模板或者非模板用户"});
+    fx.shown.clear();
 
     // The preview: one row per recipient, long messages with one child per part.
     std::vector<CustomPreviewRow> previewed;

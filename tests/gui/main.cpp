@@ -10,6 +10,7 @@
 #include "TestImportCard.h"
 #include "TestLoginView.h"
 #include "TestMainFrame.h"
+#include "TestPhrases.h"
 #include "TestRecipientPicker.h"
 #include "TestRecords.h"
 #include "TestSendRecords.h"
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestAddressBookWalk t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestPhrases t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;

@@ -18,6 +18,9 @@
 #include "UiPort.h"
 #include "app/AppContext.h"
 #include "platform/DateTime.h"
+#include "productivity/CInsertMessageDialog.h"
+#include "productivity/CSMSTmpte.h"
+#include "productivity/Phrases.h"
 #include "send/CAddCusDataDialog.h"
 #include "send/CCustomSetupDialog.h"
 #include "send/CCusCountDialog.h"
@@ -31,7 +34,6 @@
 namespace dovl {
 namespace {
 
-constexpr const char* kNotYetOpen = "该功能尚未开放";
 const QString kWorkbookFilter = QStringLiteral("Excel Files (*.xlsx *.xls)");
 
 void Inform(UiPort& ui, const std::string& text) { ui.MessageBox(text, "提示", MsgIcon::Information); }
@@ -74,15 +76,8 @@ void CCustomSend::BuildControls() {
     auto* exportButton = button("导出", &CCustomSend::Export);
     auto* demo = button("加载演示数据", &CCustomSend::LoadDemo);
     auto* insert = button("插入数据", &CCustomSend::InsertData);
-    auto* phrase = new QPushButton(QStringLiteral("插入短语"), this);
-    auto* tmpl = new QPushButton(QStringLiteral("加载模版"), this);
-    m_buttons.push_back(phrase);
-    m_buttons.push_back(tmpl);
-    // The phrase and template pickers come with the phrase library.
-    for (QPushButton* b : {phrase, tmpl}) {
-        b->setEnabled(false);
-        b->setToolTip(QString::fromUtf8(kNotYetOpen));
-    }
+    auto* phrase = button("插入短语", &CCustomSend::InsertPhrase);
+    auto* tmpl = button("加载模版", &CCustomSend::LoadTemplate);
     auto* stats = button("发送统计", &CCustomSend::Statistics);
     auto* preview = button("发送预览", &CCustomSend::Preview);
     auto* send = button("发送", &CCustomSend::Send);
@@ -239,6 +234,29 @@ void CCustomSend::InsertColumn(const QString& column) {
     m_template->setFocus();
 }
 
+void CCustomSend::InsertPhrase() {
+    if (Refused()) return;
+    CInsertMessageDialog dialog(m_ctx, m_ui, this);
+    if (dialog.exec() == QDialog::Accepted) UsePhrase(dialog.Chosen());
+}
+
+void CCustomSend::UsePhrase(const QString& text) { m_template->setPlainText(text); }
+
+void CCustomSend::LoadTemplate() {
+    if (Refused()) return;
+    const std::string why = TemplatePickerRefusal(m_ctx.session.Template, m_model->Table().rows.size());
+    if (!why.empty()) return Inform(m_ui, why);
+    CSMSTmpte dialog(m_ctx.session.Template, m_ui, this);
+    if (dialog.exec() == QDialog::Accepted) UseTemplate(dialog.Chosen());
+}
+
+void CCustomSend::UseTemplate(const QString& text) {
+    // The chosen template is what the messages of a template account must match; it also
+    // becomes the message to fill in.
+    m_chosenTemplate = text.toStdString();
+    m_template->setPlainText(text);
+}
+
 // ---------------------------------------------------------------- counting and sending
 
 bool CCustomSend::ShowStats(const CustomStats& stats) {
@@ -269,6 +287,7 @@ void CCustomSend::Send() {
     if (m_sending) return;
     CustomSendInput in;
     in.tpl = TemplateText();
+    in.chosenTemplate = m_chosenTemplate;
     in.table = m_model->Table();
     in.scheduled = m_scheduled->isChecked();
     in.twice = m_twice->isChecked();

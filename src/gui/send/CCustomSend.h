@@ -54,6 +54,11 @@ public:
     void LoadDemo();                                 // "加载演示数据"
     void InsertData();                               // "插入数据": the dialog, then InsertColumn
     void InsertColumn(const QString& column);
+    void InsertPhrase();                             // "插入短语": the phrase picker, then UsePhrase
+    void UsePhrase(const QString& text);             // the phrase replaces the message
+    void LoadTemplate();                             // "加载模版": the refusals, the template picker, then UseTemplate
+    void UseTemplate(const QString& text);           // the template chosen for the send, and the message
+    const std::string& ChosenTemplate() const { return m_chosenTemplate; }
     void Statistics();                               // "发送统计"
     void Preview();                                  // "发送预览"
     void Send();                                     // "发送"
@@ -91,6 +96,7 @@ private:
     std::function<void(const std::vector<CustomPreviewRow>&)> m_previewShow;
     bool m_agreed = false;
     bool m_sending = false;
+    std::string m_chosenTemplate;
 
     CustomTableModel* m_model = nullptr;
     QTableView* m_view = nullptr;

@@ -22,6 +22,7 @@
 
 #include "UiPort.h"
 #include "app/AppContext.h"
+#include "productivity/CInsertMessageDialog.h"
 #include "send/CPreviewMsg.h"
 #include "send/SendDraft.h"
 #include "send/NormalSend.h"
@@ -185,6 +186,7 @@ void CMessageSendEx::BuildControls() {
     connect(m_delete, &QPushButton::clicked, this, &CMessageSendEx::DeleteSelected);
     connect(m_clear, &QPushButton::clicked, this, &CMessageSendEx::ClearAll);
     connect(m_addCard, &QPushButton::clicked, this, &CMessageSendEx::addCardRequested);
+    connect(m_phrase, &QPushButton::clicked, this, &CMessageSendEx::InsertPhrase);
 
     // Every change of the message, its options or the typed number goes into the draft.
     connect(m_content, &QPlainTextEdit::textChanged, this, &CMessageSendEx::SaveDraft);
@@ -245,9 +247,6 @@ void CMessageSendEx::FirstShow() {
     m_authorisation->setChecked(false);
     m_authorisation->setEnabled(false);
     m_authorisation->setVisible(WhiteList());
-    // The phrase picker is not available yet.
-    m_phrase->setEnabled(false);
-    m_phrase->setToolTip(QStringLiteral("该功能尚未开放"));
     RefreshRecipients();
 }
 
@@ -258,6 +257,16 @@ void CMessageSendEx::showEvent(QShowEvent* event) {
 }
 
 // ---------------------------------------------------------------- content and counts
+
+void CMessageSendEx::InsertPhrase() {
+    CInsertMessageDialog dialog(m_ctx, m_ui, this);
+    if (dialog.exec() == QDialog::Accepted) UsePhrase(dialog.Chosen());
+}
+
+void CMessageSendEx::UsePhrase(const QString& text) {
+    // The phrase replaces the message; the counts follow.
+    SetContent(text.toStdString());
+}
 
 bool CMessageSendEx::WhiteList() const { return m_ctx.session.UserType == kWhiteListUserType; }
 

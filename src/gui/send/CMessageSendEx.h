@@ -76,6 +76,10 @@ public:
     void DeleteSelected();
     void ClearAll();
     void TakeTypedNumber();
+    // "插入短语": the phrase picker, then UsePhrase with the chosen text.
+    void InsertPhrase();
+    // A phrase (from the picker or the phrase page) replaces the message; the counts are redone.
+    void UsePhrase(const QString& text);
     // The list commands: export all (no carrier) or one carrier's numbers; delete by carrier.
     void ExportNumbers(std::optional<Carrier> carrier);
     void ExportNumbersTo(const QString& path, std::optional<Carrier> carrier);
