@@ -12,6 +12,7 @@
 #include "TestMainFrame.h"
 #include "TestRecipientPicker.h"
 #include "TestRecords.h"
+#include "TestFailedNumbers.h"
 #include "TestSendRecords.h"
 #include "TestSendScreen.h"
 
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestRecords t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestFailedNumbers t;
         failed += QTest::qExec(&t, argc, argv);
     }
     {
