@@ -18,7 +18,7 @@ protected:
         ClientTest::SetUp();
         ASSERT_EQ(LoginAdmin(), LoginResult::Online);  // creates demo001.mdb
     }
-    CliRun Archive(const std::string& args = "") { return RunCli(tmp.Dir(), "archive --account demo001 " + args); }
+    CliRun Archive(const std::string& args = "") { return RunCli(tmp.Dir(), "archive --account demo001 --user admin " + args); }
     int Rows(const std::string& table) { return std::stoi(QueryText(ctx->db, "SELECT COUNT(*) FROM " + table)); }
     std::size_t Workbooks() {
         std::size_t n = 0;
