@@ -57,13 +57,16 @@ void Usage() {
         "           lists the stored replies, oldest first\n"
         "  phrases  --account A list|add|import ...\n"
         "           the phrase library (日常用语); \"dovl-cli phrases\" alone lists its subcommands\n"
+        "  archive  --account A [--user U] [--format xlsx|xls]\n"
+        "           moves the records older than 记录保存期限 to a workbook in HisSaveFolder\n"
+        "           (only when 清除前备份 is on); the rows go only once the workbook is written\n"
         "\n"
         "exit codes: 0 done, 1 refused or failed, 2 usage error\n";
 }
 
 bool Parse(int argc, char** argv, Args& a) {
     static const char* kValued[] = {"--account", "--user", "--password-file", "--batch", "--data-dir", "--text", "--file", "--at",
-                                   "--data", "--template", "--sheet", "--kind", "--from", "--number", "--export"};
+                                   "--data", "--template", "--sheet", "--kind", "--from", "--number", "--export", "--format"};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool valued = false;
@@ -180,6 +183,7 @@ int main(int argc, char** argv) {
     else if (a.command == "contacts") rc = cli::RunContacts(ctx, ui, argc, argv);
     else if (a.command == "replies") rc = cli::RunReplies(ctx, ui, argc, argv);
     else if (a.command == "phrases") rc = cli::RunPhrases(ctx, ui, argc, argv);
+    else if (a.command == "archive") rc = cli::RunArchive(ctx, ui, a);
     else Usage();
     // Whatever the command's outcome, a session it logged in to ends here.
     cli::EndSession(ctx, client, ui);

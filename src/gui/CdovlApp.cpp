@@ -12,6 +12,7 @@
 #include "QtUiPort.h"
 #include "ScreenshotTour.h"
 #include "SessionServices.h"
+#include "records/RecordServices.h"
 #include "Skin.h"
 #include "Translations.h"
 #include "app/AppContext.h"
@@ -19,6 +20,7 @@
 #include "addressbook/CMgrCardView.h"
 #include "productivity/CMessageView.h"
 #include "records/CRecordView.h"
+#include "session/SessionKeeper.h"
 #include "send/CdovlView.h"
 #include "send/RecipientPickerPanes.h"
 
@@ -90,6 +92,10 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
     m_frame = std::make_unique<CMainFrame>(*m_ctx, *m_ui);
     // The session work behind the frame's timers, balance pane and exit sequence.
     m_session = std::make_unique<SessionServices>(*m_frame);
+    // The abnormal-number check, the history archiving and "历史记录"; the close question asks
+    // whether the check is still waiting for its first empty pass.
+    new RecordServices(*m_frame);
+    m_session->Keeper().abnormalCheckPending = [ctx = m_ctx.get()] { return ctx->abnormalCheck.Pending(); };
     // The send layout's working view.
     m_frame->SetViewFactory(ViewKind::Send, [frame = m_frame.get()](QWidget* parent) { return new CdovlView(*frame, parent); });
     // The recipient picker in the left column.

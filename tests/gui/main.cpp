@@ -13,6 +13,7 @@
 #include "TestPhrases.h"
 #include "TestRecipientPicker.h"
 #include "TestRecords.h"
+#include "TestFailedNumbers.h"
 #include "TestSendRecords.h"
 #include "TestSendScreen.h"
 
@@ -45,6 +46,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestRecords t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestFailedNumbers t;
         failed += QTest::qExec(&t, argc, argv);
     }
     {

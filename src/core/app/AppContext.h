@@ -13,6 +13,7 @@
 #include "app/SessionInfo.h"
 #include "app/SystemOptions.h"
 #include "platform/IniFile.h"
+#include "records/FailedNumbers.h"
 #include "send/MessageRules.h"
 #include "store/CADODatabase.h"
 
@@ -66,6 +67,8 @@ public:
     std::vector<std::string> startNotices;
     // Copied or cut contacts, shared by every address-book view of the process.
     ContactClipboard contactClipboard;
+    // The abnormal-number check after sends (timer 7): its empty passes and last send size.
+    AbnormalCheckState abnormalCheck;
 
 private:
     std::string m_installDir;

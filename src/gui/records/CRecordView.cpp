@@ -7,6 +7,7 @@
 #include "records/CReSendRecordView.h"
 #include "records/CSendDetailDialog.h"
 #include "records/CSendRecordView.h"
+#include "records/CWhiteCiew.h"
 
 namespace dovl {
 
@@ -30,6 +31,10 @@ CRecordView::CRecordView(CMainFrame& frame, QWidget* parent) : QTabWidget(parent
         m_scheduled->OnUpdate(125);
     });
     addTab(m_scheduled, QStringLiteral("定时记录"));
+    if (frame.Context().session.RsGroupid > 0) {
+        m_failed = new CWhiteCiew(frame, this);
+        addTab(m_failed, QStringLiteral("异常记录"));
+    }
     m_query = new CFindRecordView(frame, this);
     addTab(m_query, QStringLiteral("记录查询"));
 }

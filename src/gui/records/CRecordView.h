@@ -1,6 +1,7 @@
 #pragma once
-// The records layout: a tab control with the pages "发送记录", "接收记录", "定时记录" and
-// "记录查询", created in that order.
+// The records layout: a tab control with the pages "发送记录", "接收记录", "定时记录",
+// "异常记录" (only for an account whose white-list group RsGroupid is positive) and "记录查询",
+// created in that order.
 #include <QTabWidget>
 
 namespace dovl {
@@ -10,6 +11,7 @@ class CFindRecordView;
 class CIdleView;
 class CReSendRecordView;
 class CSendRecordView;
+class CWhiteCiew;
 
 class CRecordView : public QTabWidget {
     Q_OBJECT
@@ -20,6 +22,8 @@ public:
     CReSendRecordView* Replies() const { return m_replies; }
     CIdleView* Scheduled() const { return m_scheduled; }
     CFindRecordView* Query() const { return m_query; }
+    // Null when the account has no white-list group.
+    CWhiteCiew* FailedNumbers() const { return m_failed; }
 
     // Hints reach every page that takes them.
     Q_INVOKABLE void OnUpdate(int hint);
@@ -29,6 +33,7 @@ private:
     CReSendRecordView* m_replies = nullptr;
     CIdleView* m_scheduled = nullptr;
     CFindRecordView* m_query = nullptr;
+    CWhiteCiew* m_failed = nullptr;
 };
 
 }  // namespace dovl

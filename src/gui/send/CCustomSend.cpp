@@ -316,6 +316,8 @@ void CCustomSend::Send() {
     // What went out leaves the list: everything after a success, the accepted rows after a
     // failure part-way, so that sending again does not repeat them.
     m_model->RemoveRows(out.sentRows);
+    // The abnormal-number check asks the service again after every completed send.
+    if (out.result == CustomSendResult::Sent) m_ctx.abnormalCheck.OnSendCompleted(static_cast<long>(out.totalParts));
     if (out.result == CustomSendResult::Sent) {
         m_scheduled->setChecked(false);
         m_twice->setChecked(false);

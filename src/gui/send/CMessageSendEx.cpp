@@ -597,6 +597,8 @@ void CMessageSendEx::Send() {
         m_recipients = out.notSubmitted;
         FillRows();
     }
+    // The abnormal-number check asks the service again after every completed send.
+    if (out.result == NormalSendResult::Sent) m_ctx.abnormalCheck.OnSendCompleted(static_cast<long>(out.totalParts));
     if (out.result == NormalSendResult::Sent) {
         m_salutation->setChecked(false);
         m_name->setChecked(false);
