@@ -12,6 +12,7 @@
 #include "QtUiPort.h"
 #include "ScreenshotTour.h"
 #include "SessionServices.h"
+#include "admin/AdminCommands.h"
 #include "Skin.h"
 #include "Translations.h"
 #include "app/AppContext.h"
@@ -89,6 +90,8 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
     m_frame = std::make_unique<CMainFrame>(*m_ctx, *m_ui);
     // The session work behind the frame's timers, balance pane and exit sequence.
     m_session = std::make_unique<SessionServices>(*m_frame);
+    // Settings, backup and restore; the copy on exit.
+    InstallAdminCommands(*m_frame, m_session->Keeper());
     // The send layout's working view.
     m_frame->SetViewFactory(ViewKind::Send, [frame = m_frame.get()](QWidget* parent) { return new CdovlView(*frame, parent); });
     // The recipient picker in the left column.
