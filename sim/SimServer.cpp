@@ -45,6 +45,16 @@ SimServer::SimServer(SimService& service, int tickMs, int saveIntervalMs)
                      });
                      HandlePage(q, r, "POST", &body);
                  });
+    // The database copies that "DownloadDB.asp" names.
+    m_http->Get(R"(/files/backup/([0-9A-F]+))", [this](const httplib::Request& q, httplib::Response& r) {
+        std::string bytes;
+        if (!m_service.BackupFile(q.matches[1], bytes)) {
+            r.status = 404;
+            r.set_content("not found", "text/plain");
+            return;
+        }
+        r.set_content(bytes, "application/octet-stream");
+    });
     m_http->Get(R"(/control/.*)", [this](const httplib::Request& q, httplib::Response& r) { HandleControl(q, r, "GET"); });
     m_http->Post(R"(/control/.*)", [this](const httplib::Request& q, httplib::Response& r) { HandleControl(q, r, "POST"); });
     m_http->set_payload_max_length(8 * 1024 * 1024);

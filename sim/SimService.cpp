@@ -3,6 +3,8 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <cstdio>
 #include <ctime>
 #include <sys/stat.h>
@@ -131,6 +133,10 @@ SimService::SimService(std::string statePath) : m_statePath(std::move(statePath)
         {"SendSMS.asp", {&SimService::SendSms, true}},
         {"CancelSMSTiming.asp", {&SimService::CancelSmsTiming, true}},
         {"CancelSMS.asp", {&SimService::CancelSms, true}},
+        {"GetSMSRespond.asp", {&SimService::GetSmsRespond, true}},
+        {"SetSMSRespond.asp", {&SimService::SetSmsRespond, true}},
+        {"DownloadDB.asp", {&SimService::DownloadDb, true}},
+        {"UploadDB.asp", {nullptr, false}},
     };
 }
 
@@ -306,6 +312,12 @@ PageReply SimService::HandlePage(const std::string& page, const std::string& ver
                                  Json& decoded) {
     auto entry = m_pages.find(page);
     if (entry == m_pages.end()) return PageReply{404, "not found", "text/plain"};
+    if (page == "UploadDB.asp") {
+        decoded = Json();
+        std::lock_guard lock(m_mutex);
+        m_dirty = true;
+        return UploadDb(raw);
+    }
     PageContext c;
     c.page = page;
     c.verb = verb;
@@ -966,6 +978,90 @@ ControlReply SimService::HandleControl(const std::string& method, const std::str
         return out;
     }
     return ControlReply{404, Json{{"error", "unknown control operation"}}};
+}
+
+}  // namespace dovl::sim
+
+namespace dovl::sim {
+
+// ---------------------------------------------------------------------------------------------
+// Forwarding and automatic answer; database copies
+
+PageReply SimService::GetSmsRespond(PageContext& c) {
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0")
+        .Field("ForwardType", c.account->forwardType)
+        .Field("ForwardPhone", c.account->forwardPhone)
+        .Field("RespondType", c.account->respondType)
+        .Field("Content", c.account->respondContent);
+    return Xml(r);
+}
+
+PageReply SimService::SetSmsRespond(PageContext& c) {
+    const std::string* type = c.params.Find("ForwardType");
+    const std::string* phone = c.params.Find("ForwardPhone");
+    const std::string* respond = c.params.Find("RespondType");
+    const std::string* content = c.params.Find("Content");
+    if (!type || !phone || !respond || !content) return Error(c, "9004");
+    const int t = TextToInt(*type);
+    if (t < 0 || t > 2 || phone->empty()) return Error(c, "9001");
+    c.account->forwardType = t;
+    c.account->forwardPhone = *phone;
+    c.account->respondType = TextToInt(*respond) != 0;
+    c.account->respondContent = *content;
+    return Error(c, "0");
+}
+
+namespace {
+std::string Between(const std::string& doc, const std::string& tag) {
+    const std::string open = "<" + tag;
+    size_t p = doc.find(open);
+    while (p != std::string::npos && doc[p + open.size()] != '>' && doc[p + open.size()] != ' ') p = doc.find(open, p + 1);
+    if (p == std::string::npos) return {};
+    p = doc.find('>', p);
+    const size_t e = doc.find("</" + tag + ">", p);
+    if (p == std::string::npos || e == std::string::npos) return {};
+    std::string v = doc.substr(p + 1, e - p - 1);
+    for (auto [from, to] : {std::pair<const char*, const char*>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
+        for (size_t q; (q = v.find(from)) != std::string::npos;) v.replace(q, std::strlen(from), to);
+    return v;
+}
+}  // namespace
+
+PageReply SimService::UploadDb(const std::string& raw) {
+    PageContext c;
+    c.page = "UploadDB.asp";
+    std::string doc;
+    if (!TryGbkToUtf8(raw, doc)) return Error(c, "9004");
+    c.params.pairs.emplace_back("ActiveID", Between(doc, "ActiveID"));
+    if (std::string code = Authenticate(c); !code.empty()) return Error(c, code);
+    if (Between(doc, "UserID") != c.account->id || Between(doc, "Account") != c.session->user ||
+        Between(doc, "Password") != c.user->passwordHash)
+        return Error(c, "1001");
+    std::string bytes;
+    if (!Base64Decode(Between(doc, "update"), bytes) || bytes.empty()) return Error(c, "9004");
+    std::error_code ec;
+    std::filesystem::create_directories(BackupFolder(), ec);
+    const std::string token = Sha1HexUpper(NewActiveId() + c.account->id);
+    if (!WriteFileAtomic(BackupFolder() + token, bytes)) return Error(c, "9999");
+    if (!c.account->backupToken.empty()) std::filesystem::remove(BackupFolder() + c.account->backupToken, ec);
+    c.account->backupToken = token;
+    return Error(c, "0");
+}
+
+PageReply SimService::DownloadDb(PageContext& c) {
+    if (c.account->backupToken.empty()) return Error(c, "2005");
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").Field("URL", "http://" + m_ownAddress + "/files/backup/" + c.account->backupToken);
+    return Xml(r);
+}
+
+bool SimService::BackupFile(const std::string& token, std::string& bytes) {
+    if (token.empty() || token.find_first_not_of("0123456789ABCDEF") != std::string::npos) return false;
+    std::lock_guard lock(m_mutex);
+    for (const auto& [id, acc] : m_state.accounts)
+        if (acc.backupToken == token) return ReadFile(BackupFolder() + token, bytes);
+    return false;
 }
 
 }  // namespace dovl::sim

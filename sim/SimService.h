@@ -36,6 +36,8 @@ public:
     void SetOwnAddress(std::string hostPort);
 
     bool HasPage(const std::string& page) const;
+    // The bytes of an uploaded database copy by its download name; false when unknown.
+    bool BackupFile(const std::string& token, std::string& bytes);
     // Runs one page. `decoded` receives the decoded parameters for the journal (null when the
     // parameter text could not be decoded).
     PageReply HandlePage(const std::string& page, const std::string& verb, const std::string& raw, Json& decoded);
@@ -87,6 +89,12 @@ private:
     PageReply SendSms(PageContext& c);
     PageReply CancelSmsTiming(PageContext& c);
     PageReply CancelSms(PageContext& c);
+    PageReply GetSmsRespond(PageContext& c);
+    PageReply SetSmsRespond(PageContext& c);
+    PageReply DownloadDb(PageContext& c);
+    // "UploadDB.asp" takes an XML document, not form text.
+    PageReply UploadDb(const std::string& raw);
+    std::string BackupFolder() const { return m_statePath + ".backups/"; }
 
     PageReply Approve(PageContext& c, bool custom);
     PageReply Submit(PageContext& c, bool custom);

@@ -74,6 +74,11 @@ Json AccountToJson(const SimAccount& a) {
     j["id"] = a.id;
     j["userType"] = a.userType;
     j["signName"] = a.signName;
+    j["forwardType"] = a.forwardType;
+    j["forwardPhone"] = a.forwardPhone;
+    j["respondType"] = a.respondType;
+    j["respondContent"] = a.respondContent;
+    j["backupToken"] = a.backupToken;
     j["version"] = a.version;
     j["longSmsLen"] = a.longSmsLen;
     j["shortSmsLen"] = a.shortSmsLen;
@@ -104,6 +109,11 @@ void AccountFromJson(const Json& j, SimAccount& a) {
     ReadString(j, "id", a.id);
     ReadString(j, "userType", a.userType);
     ReadString(j, "signName", a.signName);
+    ReadInt(j, "forwardType", a.forwardType);
+    ReadString(j, "forwardPhone", a.forwardPhone);
+    ReadInt(j, "respondType", a.respondType);
+    ReadString(j, "respondContent", a.respondContent);
+    ReadString(j, "backupToken", a.backupToken);
     ReadString(j, "version", a.version);
     ReadInt(j, "longSmsLen", a.longSmsLen);
     ReadInt(j, "shortSmsLen", a.shortSmsLen);

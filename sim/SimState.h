@@ -49,6 +49,13 @@ struct SimAccount {
     std::deque<ReplyItem> replies;     // waiting for "FetchSMS.asp"
     std::deque<ReportItem> reports;    // waiting for "FetchSendStat.asp"
     long long waitSerial = 0;          // last "GetSMSWaitID.asp" serial
+    // "GetSMSRespond.asp" / "SetSMSRespond.asp": forwarding and automatic answer.
+    int forwardType = 0;
+    std::string forwardPhone = "13800000000";
+    int respondType = 0;
+    std::string respondContent;
+    // The database copy of "UploadDB.asp", kept as a file beside the state; its name.
+    std::string backupToken;
 };
 
 // An approved message text ("MessSMSQuery.asp", "CustomSMSQuery.asp", "SendSMS.asp").

@@ -13,6 +13,7 @@
 #include "ScreenshotTour.h"
 #include "SessionServices.h"
 #include "records/RecordServices.h"
+#include "admin/AdminCommands.h"
 #include "Skin.h"
 #include "Translations.h"
 #include "app/AppContext.h"
@@ -96,6 +97,8 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
     // whether the check is still waiting for its first empty pass.
     new RecordServices(*m_frame);
     m_session->Keeper().abnormalCheckPending = [ctx = m_ctx.get()] { return ctx->abnormalCheck.Pending(); };
+    // Settings, backup and restore; the copy on exit.
+    InstallAdminCommands(*m_frame, m_session->Keeper());
     // The send layout's working view.
     m_frame->SetViewFactory(ViewKind::Send, [frame = m_frame.get()](QWidget* parent) { return new CdovlView(*frame, parent); });
     // The recipient picker in the left column.
