@@ -12,6 +12,7 @@
 #include "QtUiPort.h"
 #include "ScreenshotTour.h"
 #include "SessionServices.h"
+#include "productivity/SweepServices.h"
 #include "Skin.h"
 #include "Translations.h"
 #include "app/AppContext.h"
@@ -32,6 +33,7 @@ CdovlApp::CdovlApp(QApplication& app) : m_app(app) {
 }
 
 CdovlApp::~CdovlApp() {
+    m_sweeps.reset();
     m_session.reset();
     m_frame.reset();
     m_ctx.reset();
@@ -89,6 +91,8 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
     m_frame = std::make_unique<CMainFrame>(*m_ctx, *m_ui);
     // The session work behind the frame's timers, balance pane and exit sequence.
     m_session = std::make_unique<SessionServices>(*m_frame);
+    // The sweeps, the reminder display and the birthday greetings.
+    m_sweeps = std::make_unique<SweepServices>(*m_frame);
     // The send layout's working view.
     m_frame->SetViewFactory(ViewKind::Send, [frame = m_frame.get()](QWidget* parent) { return new CdovlView(*frame, parent); });
     // The recipient picker in the left column.
@@ -113,6 +117,7 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
 }
 
 int CdovlApp::ExitInstance(int loopCode) {
+    m_sweeps.reset();
     m_session.reset();
     m_frame.reset();
     if (m_ctx) m_ctx->db.Close();
