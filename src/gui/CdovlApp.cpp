@@ -14,6 +14,7 @@
 #include "SessionServices.h"
 #include "records/RecordServices.h"
 #include "admin/AdminCommands.h"
+#include "productivity/SweepServices.h"
 #include "Skin.h"
 #include "Translations.h"
 #include "app/AppContext.h"
@@ -36,6 +37,7 @@ CdovlApp::CdovlApp(QApplication& app) : m_app(app) {
 }
 
 CdovlApp::~CdovlApp() {
+    m_sweeps.reset();
     m_session.reset();
     m_frame.reset();
     m_ctx.reset();
@@ -99,6 +101,8 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
     m_session->Keeper().abnormalCheckPending = [ctx = m_ctx.get()] { return ctx->abnormalCheck.Pending(); };
     // Settings, backup and restore; the copy on exit.
     InstallAdminCommands(*m_frame, m_session->Keeper());
+    // The sweeps, the reminder display and the birthday greetings.
+    m_sweeps = std::make_unique<SweepServices>(*m_frame);
     // The send layout's working view.
     m_frame->SetViewFactory(ViewKind::Send, [frame = m_frame.get()](QWidget* parent) { return new CdovlView(*frame, parent); });
     // The recipient picker in the left column.
@@ -125,6 +129,7 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
 }
 
 int CdovlApp::ExitInstance(int loopCode) {
+    m_sweeps.reset();
     m_session.reset();
     m_frame.reset();
     if (m_ctx) m_ctx->db.Close();

@@ -15,6 +15,7 @@ class AppContext;
 class CMainFrame;
 class QtUiPort;
 class SessionServices;
+class SweepServices;
 
 class CdovlApp {
 public:
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<QtUiPort> m_ui;
     std::unique_ptr<CMainFrame> m_frame;
     std::unique_ptr<SessionServices> m_session;
+    std::unique_ptr<SweepServices> m_sweeps;
     int m_exitCode = 0;
 };
 

@@ -4,6 +4,9 @@
 // nothing (it never pretends the work happened).
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "productivity/Sweeps.h"
 
 namespace dovl {
 
@@ -30,6 +33,9 @@ struct FrameHooks {
     std::function<bool()> exitSequence;
     // The new-reply pop-up's item -2: select this sender in the conversation list.
     std::function<void(const std::string& sender)> selectTalkSender;
+    // The reminder display: shows the reminders the sweep found due (the task-reminder screens
+    // fill it; until then the sweep's own notice lists them).
+    std::function<void(const std::vector<DueReminder>&)> showDueReminders;
 };
 
 }  // namespace dovl

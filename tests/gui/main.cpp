@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "TestAddressBook.h"
+#include "TestBirthWish.h"
 #include "TestExportFile.h"
 #include "TestCustomSend.h"
 #include "TestAddressBookWalk.h"
@@ -58,6 +59,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestImportCard t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestBirthWish t;
         failed += QTest::qExec(&t, argc, argv);
     }
     {
