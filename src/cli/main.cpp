@@ -12,6 +12,7 @@
 #include "CliCommon.h"
 #include "CliSession.h"
 #include "ContactsCommand.h"
+#include "RemindCommand.h"
 #include "RepliesCommand.h"
 #include "ConsoleUiPort.h"
 #include "app/AppContext.h"
@@ -54,6 +55,9 @@ void Usage() {
         "           logs in, fetches replies and delivery reports, folds them, prints what changed\n"
         "  replies  --account A [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--number PART]\n"
         "           lists the stored replies, oldest first\n"
+        "  remind   add --account A --user U [--password-file F] --at \"YYYY-MM-DD HH:MM\" --to \"N;N\" --text TEXT\n"
+        "           remind list --account A | remind cancel --account A --user U [--password-file F] ID...\n"
+        "           task reminders: submitted as scheduled jobs, listed, cancelled (cancel needs --yes)\n"
         "\n"
         "exit codes: 0 done, 1 refused or failed, 2 usage error\n";
 }
@@ -176,6 +180,7 @@ int main(int argc, char** argv) {
     else if (a.command == "fetch") rc = cli::RunFetch(ctx, client, ui, a);
     else if (a.command == "contacts") rc = cli::RunContacts(ctx, ui, argc, argv);
     else if (a.command == "replies") rc = cli::RunReplies(ctx, ui, argc, argv);
+    else if (a.command == "remind") rc = cli::RunRemind(ctx, client, ui, argc, argv);
     else Usage();
     // Whatever the command's outcome, a session it logged in to ends here.
     cli::EndSession(ctx, client, ui);
