@@ -12,6 +12,7 @@
 #include "TestMainFrame.h"
 #include "TestRecipientPicker.h"
 #include "TestRecords.h"
+#include "TestReminders.h"
 #include "TestSendRecords.h"
 #include "TestSendScreen.h"
 
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestAddressBookWalk t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestReminders t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;
