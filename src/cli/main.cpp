@@ -13,6 +13,7 @@
 #include "CliSession.h"
 #include "ContactsCommand.h"
 #include "PhrasesCommand.h"
+#include "RemindCommand.h"
 #include "RepliesCommand.h"
 #include "ConsoleUiPort.h"
 #include "app/AppContext.h"
@@ -60,6 +61,9 @@ void Usage() {
         "  archive  --account A [--user U] [--format xlsx|xls]\n"
         "           moves the records older than 记录保存期限 to a workbook in HisSaveFolder\n"
         "           (only when 清除前备份 is on); the rows go only once the workbook is written\n"
+        "  remind   add --account A --user U [--password-file F] --at \"YYYY-MM-DD HH:MM\" --to \"N;N\" --text TEXT\n"
+        "           remind list --account A | remind cancel --account A --user U [--password-file F] ID...\n"
+        "           task reminders: submitted as scheduled jobs, listed, cancelled (cancel needs --yes)\n"
         "\n"
         "exit codes: 0 done, 1 refused or failed, 2 usage error\n";
 }
@@ -184,6 +188,7 @@ int main(int argc, char** argv) {
     else if (a.command == "replies") rc = cli::RunReplies(ctx, ui, argc, argv);
     else if (a.command == "phrases") rc = cli::RunPhrases(ctx, ui, argc, argv);
     else if (a.command == "archive") rc = cli::RunArchive(ctx, ui, a);
+    else if (a.command == "remind") rc = cli::RunRemind(ctx, client, ui, argc, argv);
     else Usage();
     // Whatever the command's outcome, a session it logged in to ends here.
     cli::EndSession(ctx, client, ui);

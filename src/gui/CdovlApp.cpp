@@ -21,6 +21,7 @@
 #include "platform/ProgramFolder.h"
 #include "addressbook/CMgrCardView.h"
 #include "productivity/CMessageView.h"
+#include "productivity/CTaskManageView.h"
 #include "records/CRecordView.h"
 #include "session/SessionKeeper.h"
 #include "send/CdovlView.h"
@@ -113,6 +114,8 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
     m_frame->SetViewFactory(ViewKind::Records, [frame = m_frame.get()](QWidget* parent) { return new CRecordView(*frame, parent); });
     // The phrases layout's working view.
     m_frame->SetViewFactory(ViewKind::Phrases, [frame = m_frame.get()](QWidget* parent) { return new CMessageView(*frame, parent); });
+    // The reminders layout's working view.
+    m_frame->SetViewFactory(ViewKind::Reminders, [frame = m_frame.get()](QWidget* parent) { return new CTaskManageView(*frame, parent); });
     // The window may hide in the tray, so the program ends when the frame closes, not when
     // the last visible window does.
     m_app.setQuitOnLastWindowClosed(false);

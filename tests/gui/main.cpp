@@ -15,6 +15,7 @@
 #include "TestRecipientPicker.h"
 #include "TestRecords.h"
 #include "TestFailedNumbers.h"
+#include "TestReminders.h"
 #include "TestSendRecords.h"
 #include "TestSendScreen.h"
 
@@ -79,6 +80,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestPhrases t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestReminders t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;
