@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "productivity/Sweeps.h"  // DueReminder, what the reminder display shows
 
 namespace dovl {
 
@@ -16,8 +17,6 @@ class ServiceClient;
 class UiPort;
 
 // Status words of 任务提醒表.状态.
-inline constexpr const char* kReminderWaiting = "等待提醒";
-inline constexpr const char* kReminderExecuted = "已执行";
 inline constexpr const char* kReminderCancelled = "任务取消";
 
 // The number box's hint while it is empty; it counts as no numbers.
@@ -33,13 +32,6 @@ struct ReminderRow {
     std::string smid;     // the job identifiers, each followed by ";"
 };
 
-// A reminder that has fallen due, as the reminder display dialog shows it.
-struct DueReminder {
-    int id = 0;
-    std::string time;     // "%Y-%m-%d %H:%M:%S"
-    std::string text;
-    std::string numbers;
-};
 
 struct ReminderInput {
     DateTime at;

@@ -10,6 +10,7 @@
 #include "platform/DateTime.h"
 #include "productivity/Birthdays.h"
 #include "productivity/CBirthWishDialog.h"
+#include "productivity/TaskMsgShowDialog.h"
 
 namespace dovl {
 
@@ -41,14 +42,9 @@ void SweepServices::ShowLater(const std::vector<DueReminder>& due) {
             show(due);
             return;
         }
-        // Without the reminder screens the reminders are listed in one notice.
-        std::string text;
-        for (const DueReminder& r : due) {
-            if (!text.empty()) text += "\n\n";
-            text += "当前提醒的时间为：" + r.time + "\n" + r.content;
-            if (!r.number.empty()) text += "\n提醒手机号码：" + r.number;
-        }
-        frame->Ui().MessageBox(text, "提示", MsgIcon::Information);
+        // The reminder display, stepping through every reminder that fell due.
+        TaskMsgShowDialog dialog(due, frame);
+        dialog.exec();
     });
 }
 

@@ -52,8 +52,8 @@ void TaskMsgShowDialog::Show(int index) {
     const DueReminder& r = m_due[static_cast<size_t>(m_index)];
     m_time->setText(QStringLiteral("当前提醒的时间为：%1").arg(QString::fromStdString(r.time)));
     m_position->setText(QStringLiteral("当前为第%1条   共有%2条").arg(m_index + 1).arg(count));
-    m_numbers->setText(QString::fromStdString(r.numbers));
-    m_text->setPlainText(QString::fromStdString(r.text));
+    m_numbers->setText(QString::fromStdString(r.number));
+    m_text->setPlainText(QString::fromStdString(r.content));
     m_previous->setEnabled(m_index > 0);
     m_next->setEnabled(m_index + 1 < count);
 }
