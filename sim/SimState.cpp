@@ -74,11 +74,14 @@ Json AccountToJson(const SimAccount& a) {
     j["id"] = a.id;
     j["userType"] = a.userType;
     j["signName"] = a.signName;
-    j["forwardType"] = a.forwardType;
-    j["forwardPhone"] = a.forwardPhone;
-    j["respondType"] = a.respondType;
-    j["respondContent"] = a.respondContent;
-    j["backupToken"] = a.backupToken;
+    // The receive settings and the backup token are written only once set, so a state file of an
+    // earlier stand-in is written back as it was read.
+    const SimAccount defaults;
+    if (a.forwardType != defaults.forwardType) j["forwardType"] = a.forwardType;
+    if (a.forwardPhone != defaults.forwardPhone) j["forwardPhone"] = a.forwardPhone;
+    if (a.respondType != defaults.respondType) j["respondType"] = a.respondType;
+    if (a.respondContent != defaults.respondContent) j["respondContent"] = a.respondContent;
+    if (!a.backupToken.empty()) j["backupToken"] = a.backupToken;
     j["version"] = a.version;
     j["longSmsLen"] = a.longSmsLen;
     j["shortSmsLen"] = a.shortSmsLen;
