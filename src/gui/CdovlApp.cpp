@@ -22,6 +22,7 @@
 #include "addressbook/CMgrCardView.h"
 #include "productivity/CMessageView.h"
 #include "productivity/CTaskManageView.h"
+#include "productivity/TaskMsgShowDialog.h"
 #include "records/CRecordView.h"
 #include "session/SessionKeeper.h"
 #include "send/CdovlView.h"
@@ -104,6 +105,11 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
     InstallAdminCommands(*m_frame, m_session->Keeper());
     // The sweeps, the reminder display and the birthday greetings.
     m_sweeps = std::make_unique<SweepServices>(*m_frame);
+    // Due reminders show in the reminder display, one after another.
+    m_frame->Hooks().showDueReminders = [frame = m_frame.get()](const std::vector<DueReminder>& due) {
+        TaskMsgShowDialog dialog(due, frame);
+        dialog.exec();
+    };
     // The send layout's working view.
     m_frame->SetViewFactory(ViewKind::Send, [frame = m_frame.get()](QWidget* parent) { return new CdovlView(*frame, parent); });
     // The recipient picker in the left column.

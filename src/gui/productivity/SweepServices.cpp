@@ -10,7 +10,6 @@
 #include "platform/DateTime.h"
 #include "productivity/Birthdays.h"
 #include "productivity/CBirthWishDialog.h"
-#include "productivity/TaskMsgShowDialog.h"
 
 namespace dovl {
 
@@ -42,9 +41,14 @@ void SweepServices::ShowLater(const std::vector<DueReminder>& due) {
             show(due);
             return;
         }
-        // The reminder display, stepping through every reminder that fell due.
-        TaskMsgShowDialog dialog(due, frame);
-        dialog.exec();
+        // Without a reminder display the reminders are listed in one notice.
+        std::string text;
+        for (const DueReminder& r : due) {
+            if (!text.empty()) text += "\n\n";
+            text += "当前提醒的时间为：" + r.time + "\n" + r.content;
+            if (!r.number.empty()) text += "\n提醒手机号码：" + r.number;
+        }
+        frame->Ui().MessageBox(text, "提示", MsgIcon::Information);
     });
 }
 
