@@ -13,6 +13,7 @@
 #include "CliSession.h"
 #include "ContactsCommand.h"
 #include "RepliesCommand.h"
+#include "TalkCommand.h"
 #include "ConsoleUiPort.h"
 #include "app/AppContext.h"
 #include "app/LoginFlow.h"
@@ -54,6 +55,8 @@ void Usage() {
         "           logs in, fetches replies and delivery reports, folds them, prints what changed\n"
         "  replies  --account A [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--number PART]\n"
         "           lists the stored replies, oldest first\n"
+        "  talk     --account A list | --account A --user U [--password-file F] NUMBER TEXT\n"
+        "           lists the conversations with their unread counts, or answers NUMBER with TEXT\n"
         "\n"
         "exit codes: 0 done, 1 refused or failed, 2 usage error\n";
 }
@@ -176,6 +179,7 @@ int main(int argc, char** argv) {
     else if (a.command == "fetch") rc = cli::RunFetch(ctx, client, ui, a);
     else if (a.command == "contacts") rc = cli::RunContacts(ctx, ui, argc, argv);
     else if (a.command == "replies") rc = cli::RunReplies(ctx, ui, argc, argv);
+    else if (a.command == "talk") rc = cli::RunTalk(ctx, client, ui, a);
     else Usage();
     // Whatever the command's outcome, a session it logged in to ends here.
     cli::EndSession(ctx, client, ui);
