@@ -18,6 +18,7 @@
 #include "platform/ProgramFolder.h"
 #include "addressbook/CMgrCardView.h"
 #include "records/CRecordView.h"
+#include "conversation/TalkPanes.h"
 #include "send/CdovlView.h"
 #include "send/RecipientPickerPanes.h"
 
@@ -97,6 +98,8 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
     m_frame->SetViewFactory(ViewKind::Contacts, [frame = m_frame.get()](QWidget* parent) { return new CMgrCardView(*frame, parent); });
     // The records layout's working view.
     m_frame->SetViewFactory(ViewKind::Records, [frame = m_frame.get()](QWidget* parent) { return new CRecordView(*frame, parent); });
+    // The conversation layout: chat view and conversation list.
+    InstallConversations(*m_frame);
     // The window may hide in the tray, so the program ends when the frame closes, not when
     // the last visible window does.
     m_app.setQuitOnLastWindowClosed(false);

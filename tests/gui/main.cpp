@@ -6,6 +6,7 @@
 #include "TestExportFile.h"
 #include "TestCustomSend.h"
 #include "TestAddressBookWalk.h"
+#include "TestConversation.h"
 #include "TestGuide.h"
 #include "TestImportCard.h"
 #include "TestLoginView.h"
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestImportCard t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestConversation t;
         failed += QTest::qExec(&t, argc, argv);
     }
     {
