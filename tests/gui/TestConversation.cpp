@@ -117,8 +117,8 @@ void TestConversation::counterAndRefusalsKeepTheInput() {
     view->Input()->setPlainText(QString(70, QChar(u'好')));
     QCOMPARE(view->PartsLabel()->text(), QStringLiteral("拆分条数[2]"));
 
-    QTest::mouseClick(view->SendButton(), Qt::LeftButton);  // offline
-    QCOMPARE(fx.Texts().back(), std::string("尚未在线登录，不能进行发送操作!"));
+    view->SendButton()->click();  // offline
+    QCOMPARE(fx.Texts(), std::vector<std::string>{"尚未在线登录，不能进行发送操作!"});
     QCOMPARE(view->Input()->toPlainText(), QString(70, QChar(u'好')));
     QCOMPARE(view->HistoryModel()->rowCount(), 0);
 }
@@ -161,6 +161,7 @@ void TestConversation::memberPickerAddsChosenContacts() {
     QCOMPARE(dialog.Contacts()->count(), 502);
 
     dialog.RemoveButton()->click();
+    QVERIFY(!fx.Texts().empty());
     QCOMPARE(fx.Texts().back(), std::string("请选择一项再删除!"));
     dialog.Contacts()->item(0)->setSelected(true);
     dialog.Contacts()->item(1)->setSelected(true);
@@ -173,6 +174,7 @@ void TestConversation::memberPickerAddsChosenContacts() {
     QCOMPARE(dialog.Chosen()->count(), 2);
 
     QCOMPARE(dialog.Commit(), 1);
+    QVERIFY(!fx.Texts().empty());
     QCOMPARE(fx.Texts().back(), std::string("13800000001 已添加，不能添加重复的号码!"));
     std::vector<TalkGroup> tree;
     QVERIFY(groups.Fill(tree));

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "CMainFrame.h"
+#include "CNavigationBar.h"
 #include "QtUiPort.h"
 #include "app/AppContext.h"
 #include "conversation/CAddTalkMemDialog.h"
@@ -203,6 +204,13 @@ void CTalkListView::ShowMenu(const QPoint& pos) {
     menu.addSeparator();
     menu.addAction(QStringLiteral("历史互动记录"), this, &CTalkListView::ShowHistory)->setEnabled(!CurrentNumber().isEmpty());
     menu.exec(m_tree->viewport()->mapToGlobal(pos));
+}
+
+void CTalkListView::OnConversationRead() {
+    Reload();
+    std::vector<UnreadCount> unread;
+    if (TalkGroups(m_frame.Context(), m_frame.Ui()).Unread(unread) && unread.empty() && m_frame.Navigation())
+        m_frame.Navigation()->ClearNew(ViewKind::Talk);
 }
 
 void CTalkListView::OnUpdate(int hint) {

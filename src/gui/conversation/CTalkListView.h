@@ -44,6 +44,9 @@ public:
     QString CurrentNumber() const;
 
     Q_INVOKABLE void OnUpdate(int hint);
+    // A conversation was opened: its marks go from the list and, with nothing left unread,
+    // the navigation's "(new)" goes too.
+    void OnConversationRead();
 
 signals:
     void numberChosen(const QString& number);

@@ -8,7 +8,6 @@
 #include "app/AppContext.h"
 #include "conversation/CTalkListView.h"
 #include "conversation/CTalkView.h"
-#include "conversation/TalkGroups.h"
 
 namespace dovl {
 namespace {
@@ -18,12 +17,7 @@ namespace {
 void Join(CMainFrame& frame, CTalkListView* list, CTalkView* view) {
     if (!list || !view) return;
     QObject::connect(list, &CTalkListView::numberChosen, view, &CTalkView::OpenNumber, Qt::UniqueConnection);
-    QObject::connect(view, &CTalkView::conversationRead, list, [&frame, list] {
-        list->Reload();
-        std::vector<UnreadCount> unread;
-        if (TalkGroups(frame.Context(), frame.Ui()).Unread(unread) && unread.empty() && frame.Navigation())
-            frame.Navigation()->ClearNew(ViewKind::Talk);
-    }, Qt::UniqueConnection);
+    QObject::connect(view, &CTalkView::conversationRead, list, &CTalkListView::OnConversationRead, Qt::UniqueConnection);
 }
 
 }  // namespace
