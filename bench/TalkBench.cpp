@@ -1,7 +1,7 @@
 // Opening a two-way conversation of 10 000 messages among 100 000 rows of other numbers: the
 // first page the chat view shows (its unread marks cleared), and reading the whole history page
 // by page, through the core and through the raw SQLCipher API with the same statements in the
-// same run. Prints both times and their ratio (goal: opening < 50 ms).
+// same run. Prints both times and their ratio (goal: the core within 1.5x the raw statements).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     const char* names[] = {"open (first page, marks cleared)", "whole history, page by page"};
-    std::printf("\n%d messages of one number among %d others, best of runs (core vs raw SQLCipher; goal: open < 50 ms):\n",
+    std::printf("\n%d messages of one number among %d others, best of runs (core vs raw SQLCipher; goal: core/raw < 1.5):\n",
                 kMessages, kOthers);
     for (int i = 0; i < 2; ++i) {
         double layer = g_best[2 * i], raw = g_best[2 * i + 1];
