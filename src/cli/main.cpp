@@ -15,6 +15,7 @@
 #include "PhrasesCommand.h"
 #include "RemindCommand.h"
 #include "RepliesCommand.h"
+#include "TalkCommand.h"
 #include "ConsoleUiPort.h"
 #include "app/AppContext.h"
 #include "app/LoginFlow.h"
@@ -64,6 +65,8 @@ void Usage() {
         "  remind   add --account A --user U [--password-file F] --at \"YYYY-MM-DD HH:MM\" --to \"N;N\" --text TEXT\n"
         "           remind list --account A | remind cancel --account A --user U [--password-file F] ID...\n"
         "           task reminders: submitted as scheduled jobs, listed, cancelled (cancel needs --yes)\n"
+        "  talk     --account A list | --account A --user U [--password-file F] NUMBER TEXT\n"
+        "           lists the conversations with their unread counts, or answers NUMBER with TEXT\n"
         "\n"
         "exit codes: 0 done, 1 refused or failed, 2 usage error\n";
 }
@@ -189,6 +192,7 @@ int main(int argc, char** argv) {
     else if (a.command == "phrases") rc = cli::RunPhrases(ctx, ui, argc, argv);
     else if (a.command == "archive") rc = cli::RunArchive(ctx, ui, a);
     else if (a.command == "remind") rc = cli::RunRemind(ctx, client, ui, argc, argv);
+    else if (a.command == "talk") rc = cli::RunTalk(ctx, client, ui, a);
     else Usage();
     // Whatever the command's outcome, a session it logged in to ends here.
     cli::EndSession(ctx, client, ui);

@@ -418,6 +418,11 @@ void CMainFrame::SetSidePaneFactories(ViewFactory folderTree, ViewFactory cardLi
     if (m_currentKind != ViewKind::Login) BuildSidePanes(m_currentKind == ViewKind::Talk);
 }
 
+void CMainFrame::SetTalkListFactory(ViewFactory talkList) {
+    m_talkListFactory = std::move(talkList);
+    if (m_currentKind == ViewKind::Talk) BuildSidePanes(true);
+}
+
 void CMainFrame::BuildSidePanes(bool talk) {
     while (m_side->count() > 0) delete m_side->widget(0);
     const ViewFactory& top = talk ? m_talkListFactory : m_folderTreeFactory;

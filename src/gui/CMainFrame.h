@@ -95,6 +95,8 @@ public:
     void SetViewFactory(ViewKind kind, ViewFactory factory);
     // Later work installs the left column: folder tree over card list, or the conversation list.
     void SetSidePaneFactories(ViewFactory folderTree, ViewFactory cardList, ViewFactory talkList);
+    // Only the conversation list, keeping the other two.
+    void SetTalkListFactory(ViewFactory talkList);
     CNavigationBar* Navigation() const { return m_nav; }
     QSplitter* OuterSplitter() const { return m_outer; }
     // The left column of the working area (hidden while the login view shows).

@@ -104,6 +104,13 @@ void CNavigationBar::MarkNew(ViewKind kind) {
     if (!text.endsWith(kNewSuffix)) item->setText(0, text + kNewSuffix);
 }
 
+void CNavigationBar::ClearNew(ViewKind kind) {
+    QTreeWidgetItem* item = m_items.value(kind);
+    if (!item) return;
+    const QString text = item->text(0);
+    if (text.endsWith(kNewSuffix)) item->setText(0, text.chopped(kNewSuffix.size()));
+}
+
 bool CNavigationBar::ChooseItem(ViewKind kind) {
     QTreeWidgetItem* item = m_items.value(kind);
     if (!item || !(item->flags() & Qt::ItemIsEnabled)) return false;

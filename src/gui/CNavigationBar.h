@@ -31,6 +31,8 @@ public:
 
     // Marks an item as having unseen data (adds "(new)" once).
     void MarkNew(ViewKind kind);
+    // Removes the mark without choosing the item (the unseen data was seen elsewhere).
+    void ClearNew(ViewKind kind);
     // Acts as a click on the item: removes the suffix and asks for its layout. False when the
     // item does not exist or is disabled.
     bool ChooseItem(ViewKind kind);

@@ -25,6 +25,7 @@
 #include "productivity/TaskMsgShowDialog.h"
 #include "records/CRecordView.h"
 #include "session/SessionKeeper.h"
+#include "conversation/TalkPanes.h"
 #include "send/CdovlView.h"
 #include "send/RecipientPickerPanes.h"
 
@@ -122,6 +123,8 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
     m_frame->SetViewFactory(ViewKind::Phrases, [frame = m_frame.get()](QWidget* parent) { return new CMessageView(*frame, parent); });
     // The reminders layout's working view.
     m_frame->SetViewFactory(ViewKind::Reminders, [frame = m_frame.get()](QWidget* parent) { return new CTaskManageView(*frame, parent); });
+    // The conversation layout: chat view and conversation list.
+    InstallConversations(*m_frame);
     // The window may hide in the tray, so the program ends when the frame closes, not when
     // the last visible window does.
     m_app.setQuitOnLastWindowClosed(false);

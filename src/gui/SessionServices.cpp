@@ -54,6 +54,8 @@ void SessionServices::RefreshBalance(bool fetch, long long used) {
 void SessionServices::FetchReplies() {
     ReplyFetchResult r = m_replies->FetchReplies();
     if (r.markNew && m_frame.Navigation()) m_frame.Navigation()->MarkNew(ViewKind::Records);
+    // The replies wait unread in their conversations too, until those are opened.
+    if (r.markNew && m_frame.Navigation()) m_frame.Navigation()->MarkNew(ViewKind::Talk);
     if (!r.popup || !m_frame.NewReplyPopup()) return;
     CNewReplyPopup* popup = m_frame.NewReplyPopup();
     QStringList lines{QString::fromStdString(r.popup->title), QString::fromStdString(r.popup->from),

@@ -7,6 +7,7 @@
 #include "TestExportFile.h"
 #include "TestCustomSend.h"
 #include "TestAddressBookWalk.h"
+#include "TestConversation.h"
 #include "TestGuide.h"
 #include "TestImportCard.h"
 #include "TestLoginView.h"
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestBirthWish t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestConversation t;
         failed += QTest::qExec(&t, argc, argv);
     }
     {
