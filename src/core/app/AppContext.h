@@ -12,6 +12,7 @@
 #include "app/IniSettings.h"
 #include "app/SessionInfo.h"
 #include "app/SystemOptions.h"
+#include "app/WhiteListData.h"
 #include "platform/IniFile.h"
 #include "records/FailedNumbers.h"
 #include "send/MessageRules.h"
@@ -69,6 +70,9 @@ public:
     ContactClipboard contactClipboard;
     // The abnormal-number check after sends (timer 7): its empty passes and last send size.
     AbnormalCheckState abnormalCheck;
+    // White-list accounts: the file information and the authorisation data from the last login.
+    WhiteFileInfo whiteFile;
+    AuthorisationData authorisation;
 
 private:
     std::string m_installDir;
