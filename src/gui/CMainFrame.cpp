@@ -463,6 +463,7 @@ void CMainFrame::SwitchView(ViewKind kind) {
     m_workHost->layout()->addWidget(view);
     m_view = view;
     m_currentKind = kind;
+    if (m_nav && kind != ViewKind::Login) m_nav->ShowCurrent(kind);
 
     // The left column: folder tree over card list, or the conversation list over the card
     // list in the conversation layout; the login view has the whole width.

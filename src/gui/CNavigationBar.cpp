@@ -148,6 +148,10 @@ void CNavigationBar::ChoosePane(int index) { m_box->setCurrentIndex(index); }
 
 int CNavigationBar::CurrentPane() const { return m_box->currentIndex(); }
 
+void CNavigationBar::ShowCurrent(ViewKind kind) {
+    if (QTreeWidgetItem* item = m_items.value(kind); item && m_tree->currentItem() != item) m_tree->setCurrentItem(item);
+}
+
 void CNavigationBar::OnSessionChanged() {
     if (QTreeWidgetItem* send = m_items.value(ViewKind::Send)) m_tree->setCurrentItem(send);
 }

@@ -44,6 +44,10 @@ public:
     void ChoosePane(int index);
     int CurrentPane() const;
 
+    // Shows `kind` as the current item without asking for its layout: the frame switched to it
+    // by another way (the reply pop-up, a screen handing over to another).
+    void ShowCurrent(ViewKind kind);
+
     // The session changed (after a login): the tree shows "短信发送" as current.
     void OnSessionChanged();
 

@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTime>
 #include <QTimeEdit>
@@ -29,6 +31,14 @@
 #include "addressbook/ContactEditor.h"
 #include "addressbook/ContactFolders.h"
 #include "addressbook/ContactList.h"
+#include "CNewReplyPopup.h"
+#include "conversation/CTalkView.h"
+#include "productivity/CAddTaskDialog.h"
+#include "productivity/CInsertMessageDialog.h"
+#include "productivity/CMessageView.h"
+#include "productivity/CPhrasePanes.h"
+#include "productivity/CTaskManageView.h"
+#include "productivity/Phrases.h"
 #include "app/AppContext.h"
 #include "records/CIdleView.h"
 #include "records/CRecordView.h"
@@ -79,6 +89,21 @@ const std::vector<std::string> kImportRows[] = {
     {"吴芳", "15033334444", "吴老师", "女", "华北区"},
     {"郑浩", "18644445555", "郑工", "男", "西南区"},
 };
+
+// The reminder of the reminder pictures, for the first two contacts.
+const char* const kReminderText = "提醒：今天上午九点在三楼会议室召开季度总结会，请提前十分钟到场。";
+
+// The phrase folder of the phrase pictures and its phrases.
+const char* const kPhraseFolder = "会议通知";
+const char* const kPhrases[] = {
+    "各位同事：本周五下午三点召开部门例会，请准时参加。",
+    "会议改期通知：原定明天的会议改至下周一上午十点，地点不变。",
+    "请各部门负责人于今天下班前提交本月工作总结，谢谢！",
+};
+
+// The reply queued by scripts/screenshots and the answer typed into its conversation.
+const char* const kReplySender = "13912345678";
+const char* const kAnswer = "好的，会议资料已发到您的邮箱，请查收。";
 
 QString Env(const char* name) { return qEnvironmentVariable(name).trimmed(); }
 
@@ -306,7 +331,140 @@ void ScreenshotTour::GrabScheduled() {
     auto* view = qobject_cast<CRecordView*>(m_frame.WorkingView());
     if (!view || view->Scheduled()->Model()->rowCount() == 0)
         return Finish(false, QStringLiteral("the scheduled list is empty"));
-    if (Save(QStringLiteral("scheduled.png"))) Finish(true);
+    if (Save(QStringLiteral("scheduled.png"))) Next(&ScreenshotTour::OpenReminders);
+}
+
+void ScreenshotTour::OpenReminders() {
+    // As a click on "短信提醒", then "添加提醒": the dialog filled in, grabbed, then OK.
+    if (!m_frame.Navigation()->ChooseItem(ViewKind::Reminders) || m_frame.CurrentView() != ViewKind::Reminders)
+        return Finish(false, QStringLiteral("the reminders are not shown"));
+    auto* view = qobject_cast<CTaskManageView*>(m_frame.WorkingView());
+    if (!view) return Finish(false, QStringLiteral("the reminders are not shown"));
+    bool opened = false;
+    QString why;
+    view->SetDialogRunner([this, &opened, &why](CAddTaskDialog& dialog) {
+        opened = true;
+        dialog.DateEdit()->setDate(QDate::currentDate().addDays(1));
+        dialog.TimeEdit()->setTime(QTime(8, 30));
+        dialog.AddNumbers({kContacts[0].number, kContacts[1].number});
+        dialog.TextEdit()->setPlainText(QString::fromUtf8(kReminderText));
+        QTimer::singleShot(kSettleMs, &dialog, [this, &dialog, &why] {
+            if (!Write(QStringLiteral("remindadd.png"), dialog, why)) return dialog.reject();
+            dialog.OkButton()->click();  // the reminder's checks and its submission
+        });
+        return dialog.exec();
+    });
+    const int before = view->Table()->model()->rowCount();
+    view->AddTask();
+    view->SetDialogRunner([](CAddTaskDialog& dialog) { return dialog.exec(); });
+    if (!opened) return Finish(false, QStringLiteral("the reminder dialog did not open"));
+    if (!why.isEmpty()) return Finish(false, why);
+    if (view->Table()->model()->rowCount() != before + 1) return Finish(false, QStringLiteral("the reminder was not added"));
+    view->Table()->selectRow(0);
+    Next(&ScreenshotTour::GrabReminders);
+}
+
+void ScreenshotTour::GrabReminders() {
+    if (Save(QStringLiteral("reminders.png"))) Next(&ScreenshotTour::OpenPhrases);
+}
+
+void ScreenshotTour::OpenPhrases() {
+    // A folder of meeting phrases made with the phrase page's own operations, shown in "日常用语".
+    Phrases phrases(m_frame.Context(), m_ui);
+    std::vector<PhraseFolder> all;
+    if (!phrases.LoadAll(all)) return Finish(false, QStringLiteral("the phrase folders could not be read"));
+    m_phraseFolder = 0;
+    for (const PhraseFolder& f : all)
+        if (f.name == kPhraseFolder) m_phraseFolder = f.id;
+    if (!m_phraseFolder) {
+        if (!phrases.NewRoot(kPhraseFolder, &m_phraseFolder)) return Finish(false, QStringLiteral("the phrase folder could not be made"));
+        for (const char* text : kPhrases)
+            if (!phrases.AddPhrase(m_phraseFolder, text)) return Finish(false, QStringLiteral("a phrase could not be added"));
+    }
+    if (!m_frame.Navigation()->ChooseItem(ViewKind::Phrases) || m_frame.CurrentView() != ViewKind::Phrases)
+        return Finish(false, QStringLiteral("the phrases are not shown"));
+    auto* view = qobject_cast<CMessageView*>(m_frame.WorkingView());
+    if (!view) return Finish(false, QStringLiteral("the phrases are not shown"));
+    view->Panes()->ReloadTree(m_phraseFolder);
+    if (view->Panes()->List()->rowCount() == 0) return Finish(false, QStringLiteral("the phrase folder is empty"));
+    view->Panes()->List()->selectRow(0);
+    Next(&ScreenshotTour::GrabPhrases);
+}
+
+void ScreenshotTour::GrabPhrases() {
+    if (Save(QStringLiteral("phrases.png"))) Next(&ScreenshotTour::InsertPhrase);
+}
+
+void ScreenshotTour::InsertPhrase() {
+    // The send screen's "插入短语": the first phrase of the folder chosen, grabbed, then "插入".
+    if (!m_frame.Navigation()->ChooseItem(ViewKind::Send) || m_frame.CurrentView() != ViewKind::Send)
+        return Finish(false, QStringLiteral("the send screen is not shown"));
+    auto* view = qobject_cast<CdovlView*>(m_frame.WorkingView());
+    CMessageSendEx* send = ShownSendScreen(m_frame);
+    if (!view || !send) return Finish(false, QStringLiteral("the send screen is not shown"));
+    view->setCurrentWidget(send);
+    QString why, chosen;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<CInsertMessageDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        if (!dialog->Panes()->SelectFolder(m_phraseFolder) || dialog->Panes()->List()->rowCount() == 0) {
+            why = QStringLiteral("the phrase folder is not offered by 插入短语");
+            return dialog->reject();
+        }
+        dialog->Panes()->List()->selectRow(0);
+        chosen = dialog->Panes()->CurrentPhraseText();
+        if (!Write(QStringLiteral("insertphrase.png"), *dialog, why)) return dialog->reject();
+        dialog->OnInsert();
+    });
+    timer.start(kSettleMs);
+    send->InsertPhrase();
+    timer.stop();
+    if (!why.isEmpty()) return Finish(false, why);
+    if (chosen.isEmpty() || send->ContentEdit()->toPlainText() != chosen)
+        return Finish(false, QStringLiteral("the phrase did not reach the message"));
+    Next(&ScreenshotTour::OpenConversation);
+}
+
+void ScreenshotTour::OpenConversation() {
+    // A reply waits at the service (scripts/screenshots queued it): fetched as timer 2 does, its
+    // pop-up is grabbed and its "查看回复" opens the sender's conversation. Timer 2 may have
+    // fetched it already; the pop-up then still names the sender.
+    CNewReplyPopup* popup = m_frame.NewReplyPopup();
+    if (!popup) return Finish(false, QStringLiteral("there is no reply pop-up"));
+    if (!popup->isVisible()) {
+        if (!m_frame.Hooks().fetchReplies) return Finish(false, QStringLiteral("no reply fetching is set up"));
+        m_frame.Hooks().fetchReplies();
+    }
+    if (!popup->isVisible() || popup->Sender() != QString::fromUtf8(kReplySender))
+        return Finish(false, QStringLiteral("the reply did not arrive"));
+    if (!Save(QStringLiteral("popup.png"), *popup)) return;
+    popup->ChooseItem(CNewReplyPopup::kItemTalk);
+    if (m_frame.CurrentView() != ViewKind::Talk) return Finish(false, QStringLiteral("the conversation did not open"));
+    CTalkView* talk = m_frame.WorkingView() ? m_frame.WorkingView()->findChild<CTalkView*>() : nullptr;
+    if (!talk) talk = qobject_cast<CTalkView*>(m_frame.WorkingView());
+    if (!talk || talk->HistoryModel()->rowCount() == 0) return Finish(false, QStringLiteral("the conversation is empty"));
+    talk->Input()->setFocus(Qt::OtherFocusReason);
+    talk->Input()->insertPlainText(QString::fromUtf8(kAnswer));
+    Next(&ScreenshotTour::AnswerConversation);
+}
+
+void ScreenshotTour::AnswerConversation() {
+    CTalkView* talk = m_frame.WorkingView() ? m_frame.WorkingView()->findChild<CTalkView*>() : nullptr;
+    if (!talk) talk = qobject_cast<CTalkView*>(m_frame.WorkingView());
+    if (!talk) return Finish(false, QStringLiteral("the conversation is not shown"));
+    // "发送": the answer goes to the service and is shown first in the history.
+    const int before = talk->HistoryModel()->rowCount();
+    talk->Send();
+    if (talk->HistoryModel()->rowCount() != before + 1 ||
+        !talk->HistoryModel()->index(0).data().toString().contains(QString::fromUtf8(kAnswer)))
+        return Finish(false, QStringLiteral("the answer was not sent"));
+    Next(&ScreenshotTour::GrabConversation);
+}
+
+void ScreenshotTour::GrabConversation() {
+    if (Save(QStringLiteral("talk.png"))) Finish(true);
 }
 
 bool ScreenshotTour::GrabDialog(const QString& name, bool accept, const std::function<void()>& open, QString& why) {

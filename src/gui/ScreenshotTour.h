@@ -10,7 +10,11 @@
 // sends it, grabbing the statistics dialog on the way (customstats.png), schedules it once more
 // for tomorrow, fetches and folds the delivery reports as the timers do, and shows the records:
 // the chart and the batch bars (records.png), the first batch's details (details.png) and the
-// scheduled list (scheduled.png); then it ends. scripts/screenshots runs it against dovl-sim on a
+// scheduled list (scheduled.png). Then it adds a reminder for tomorrow through the reminder dialog
+// (remindadd.png) and shows the reminder list (reminders.png), fills a phrase folder and shows it
+// (phrases.png), inserts its first phrase into the message through "插入短语" (insertphrase.png),
+// fetches the reply scripts/screenshots queued, grabs its pop-up (popup.png), opens the sender's
+// conversation from it and answers (talk.png); then it ends. scripts/screenshots runs it against dovl-sim on a
 // virtual display. Exit code 0 when every picture was written.
 #include <QObject>
 #include <QString>
@@ -66,6 +70,14 @@ private:
     void GrabRecords();
     void GrabDetails();
     void GrabScheduled();
+    void OpenReminders();
+    void GrabReminders();
+    void OpenPhrases();
+    void GrabPhrases();
+    void InsertPhrase();
+    void OpenConversation();
+    void AnswerConversation();
+    void GrabConversation();
     // Runs `open`, which shows a modal dialog; once painted the dialog is grabbed into `name`
     // and accepted (`accept`) or cancelled. False when no dialog showed or the grab failed.
     // An empty `name` only answers the dialog. The reason of a failure in `why`.
@@ -84,6 +96,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_temp;
     QString m_workbook;
     long m_sentBatch = 0;  // the personalised batch sent at once
+    int m_phraseFolder = 0;  // the phrase folder of the phrase pictures
     QStringList m_messages;  // boxes the program showed on the way, for the report of a failure
 };
 

@@ -102,6 +102,10 @@ void TestConversation::popupOpensTheSendersConversation() {
     QCOMPARE(QString::fromStdString(view->Talk().Number()), QStringLiteral("13700137000"));
     QCOMPARE(UnreadOf(fx.Ctx(), "13700137000"), 0);
     QCOMPARE(ShownTalkList(frame)->CurrentNumber(), QStringLiteral("13700137000"));
+    // The navigation shows the conversation item as current, as if it had been clicked.
+    QTreeWidgetItem* current = frame.Navigation()->Tree()->currentItem();
+    QVERIFY(current);
+    QVERIFY(current->text(0).startsWith(QStringLiteral("短信互动")));
 }
 
 void TestConversation::counterAndRefusalsKeepTheInput() {
