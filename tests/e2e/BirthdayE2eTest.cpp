@@ -25,7 +25,9 @@ protected:
         sim.Control("POST", "/control/config", config);
         ctx->options.SendBirthday = 1;
         ctx->options.InsertSalutation = 1;
-        ctx->options.BirthdayText = "生日快乐！";
+        // As the settings page stores it: with the account's signature in it.
+        ctx->options.BirthdayText = "生日快乐！" + ctx->RuleValues().SignName;
+        ASSERT_FALSE(ctx->RuleValues().SignName.empty());
         ctx->options.BirthdaySendTime = DateTime{1900, 1, 1, 9, 0, 0};
         ctx->ini.BirthdayConfirm = 0;
     }

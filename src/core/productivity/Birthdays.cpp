@@ -85,7 +85,15 @@ bool WriteMark(CADODatabase& db, const DateTime& at) {
 }  // namespace
 
 std::string GreetingText(const AppContext& ctx) {
-    const std::string& text = ctx.options.BirthdayText;
+    // The settings page stores the greeting with the signature in it, while the send engine
+    // signs every message itself: the stored signature comes off here, so a greeting is signed
+    // (and counted) once.
+    std::string text = ctx.options.BirthdayText;
+    const std::string sign = ctx.RuleValues().SignName;
+    if (!sign.empty() && text.size() > sign.size()) {
+        if (text.compare(text.size() - sign.size(), sign.size(), sign) == 0) text.erase(text.size() - sign.size());
+        else if (text.compare(0, sign.size(), sign) == 0) text.erase(0, sign.size());
+    }
     return ctx.options.InsertSalutation == 1 ? kGreetingSalutation + text : text;
 }
 

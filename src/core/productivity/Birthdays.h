@@ -24,7 +24,8 @@ inline constexpr const char* kGreetingSalutation = "{zf}";
 // 发送状态 of an immediate birthday batch.
 inline constexpr const char* kBirthdayBatch = "生日短信";
 
-// The greeting as submitted: "{zf}" + 生日祝福内容 when 插入称呼 is on, else the text alone.
+// The greeting as submitted: "{zf}" + 生日祝福内容 when 插入称呼 is on, else the text alone;
+// the signature the settings page put into the stored text is left to the send engine.
 std::string GreetingText(const AppContext& ctx);
 
 // The numbers of the contacts whose birthday falls on the month and day of `day`.
