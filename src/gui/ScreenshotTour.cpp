@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "CLoginView.h"
+#include "CommandIds.h"
 #include "CMainFrame.h"
 #include "QtUiPort.h"
 #include "CNavigationBar.h"
@@ -464,7 +465,26 @@ void ScreenshotTour::AnswerConversation() {
 }
 
 void ScreenshotTour::GrabConversation() {
-    if (Save(QStringLiteral("talk.png"))) Finish(true);
+    if (Save(QStringLiteral("talk.png"))) Next(&ScreenshotTour::GrabCommandDialogs);
+}
+
+void ScreenshotTour::GrabCommandDialogs() {
+    // The dialogs the tool bar opens, each through its command as a click would, then cancelled.
+    const struct {
+        int command;
+        const char* picture;
+    } shots[] = {
+        {kCmdSettings, "settings.png"},
+        {kCmdRestore, "restore.png"},
+    };
+    for (const auto& shot : shots) {
+        if (!m_frame.IsCommandEnabled(shot.command))
+            return Finish(false, QStringLiteral("the command of %1 is disabled").arg(QString::fromUtf8(shot.picture)));
+        QString why;
+        if (!GrabDialog(QString::fromUtf8(shot.picture), false, [this, &shot] { m_frame.ExecuteCommand(shot.command); }, why))
+            return Finish(false, why);
+    }
+    Finish(true);
 }
 
 bool ScreenshotTour::GrabDialog(const QString& name, bool accept, const std::function<void()>& open, QString& why) {

@@ -14,7 +14,8 @@
 // (remindadd.png) and shows the reminder list (reminders.png), fills a phrase folder and shows it
 // (phrases.png), inserts its first phrase into the message through "插入短语" (insertphrase.png),
 // fetches the reply scripts/screenshots queued, grabs its pop-up (popup.png), opens the sender's
-// conversation from it and answers (talk.png); then it ends. scripts/screenshots runs it against dovl-sim on a
+// conversation from it and answers (talk.png), and grabs the dialogs of the tool bar's commands
+// (settings.png, restore.png); then it ends. scripts/screenshots runs it against dovl-sim on a
 // virtual display. Exit code 0 when every picture was written.
 #include <QObject>
 #include <QString>
@@ -78,6 +79,7 @@ private:
     void OpenConversation();
     void AnswerConversation();
     void GrabConversation();
+    void GrabCommandDialogs();
     // Runs `open`, which shows a modal dialog; once painted the dialog is grabbed into `name`
     // and accepted (`accept`) or cancelled. False when no dialog showed or the grab failed.
     // An empty `name` only answers the dialog. The reason of a failure in `why`.

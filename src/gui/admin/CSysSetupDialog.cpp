@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -38,6 +39,8 @@ CSysSetupDialog::CSysSetupDialog(CMainFrame& frame, QWidget* parent) : QDialog(p
     m_tabs->addTab(BuildReceivePage(), QStringLiteral("接收短信设置"));
     m_tabs->addTab(BuildBirthdayPage(), QStringLiteral("生日祝福设置"));
     m_tabs->setCurrentIndex(0);
+    // Wide enough for the four page tabs side by side, so no page hides behind scroll arrows.
+    m_tabs->setMinimumWidth(m_tabs->tabBar()->sizeHint().width() + 16);
     layout->addWidget(m_tabs);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CSysSetupDialog::accept);
