@@ -15,6 +15,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "BenchTiming.h"
 #include "UiPort.h"
 #include "addressbook/AddressBookSql.h"
 #include "addressbook/ContactList.h"
@@ -87,23 +88,10 @@ enum {
 
 template <class F>
 void Timed(benchmark::State& state, int slot, F&& body) {
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        body();
-        g_best[slot] = std::min(g_best[slot], std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    dovl::bench::TimedBest(state, g_best[slot], body);
 }
 
-// Steps a raw statement to its end, reading every column as text; returns the row count.
-int StepAll(sqlite3_stmt* st) {
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        ++rows;
-    }
-    sqlite3_reset(st);
-    return rows;
-}
+using dovl::bench::StepAll;
 
 const std::string kColumns = "[手机号码], [姓名], [称呼], [性别], [生日], [状态], [备注], 记录编号, 组别, 手机号码";
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "BenchTiming.h"
 #include "UiPort.h"
 #include "app/AppContext.h"
 #include "records/SendDetails.h"
@@ -84,22 +85,10 @@ enum { kLayerList, kRawList, kLayerDetails, kRawDetails, kLayerChart, kRawChart 
 
 template <class F>
 void Timed(benchmark::State& state, int slot, F&& body) {
-    for (auto _ : state) {
-        auto t0 = std::chrono::steady_clock::now();
-        body();
-        g_best[slot] = std::min(g_best[slot], std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    dovl::bench::TimedBest(state, g_best[slot], body);
 }
 
-int StepAll(sqlite3_stmt* st) {
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        ++rows;
-    }
-    sqlite3_reset(st);
-    return rows;
-}
+using dovl::bench::StepAll;
 
 void BM_LayerList(benchmark::State& state) {
     Fixture& f = Data();

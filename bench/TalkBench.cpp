@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "BenchTiming.h"
 #include "UiPort.h"
 #include "app/AppContext.h"
 #include "conversation/Conversation.h"
@@ -71,28 +72,15 @@ enum { kLayerOpen, kRawOpen, kLayerWhole, kRawWhole };
 
 template <class F>
 void Timed(benchmark::State& state, int slot, F&& body) {
-    for (auto _ : state) {
-        state.PauseTiming();
+    dovl::bench::TimedBest(state, g_best[slot], body, [] {
         // Every open finds the number's received messages unread again.
         if (sqlite3_exec(Data().raw, "UPDATE 短信互动表 SET 是否已读 = 0 WHERE 手机号码 = '13800138000' AND 消息类型 = '[接收信息]'",
                          nullptr, nullptr, nullptr) != SQLITE_OK)
             std::abort();
-        state.ResumeTiming();
-        auto t0 = std::chrono::steady_clock::now();
-        body();
-        g_best[slot] = std::min(g_best[slot], std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    }
+    });
 }
 
-int StepAll(sqlite3_stmt* st) {
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        ++rows;
-    }
-    sqlite3_reset(st);
-    return rows;
-}
+using dovl::bench::StepAll;
 
 struct RawStatements {
     sqlite3_stmt* mark = nullptr;

@@ -26,17 +26,22 @@ std::string SendingFilter(const AppContext& ctx) {
     return "(状态<>'退订' AND 状态<>'无效' OR 状态 IS NULL)";
 }
 
-bool RecipientPicker::Page(int folder, int after, int limit, std::vector<PickerRow>& rows) {
-    CADORecordset rs(m_ctx.db);
-    if (!OpenFolder(m_ctx, rs, "手机号码, 姓名, 记录编号", folder, limit, after)) return false;
-    std::vector<PickerRow> read;
+std::vector<PickerRow> ReadPickerRows(CADORecordset& rs) {
+    std::vector<PickerRow> rows;
     for (; !rs.IsEOF(); rs.MoveNext()) {
         PickerRow row;
         rs.GetFieldValue(0, row.number);
         rs.GetFieldValue(1, row.name);
         rs.GetFieldValue(2, row.recordId);
-        read.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
+    return rows;
+}
+
+bool RecipientPicker::Page(int folder, int after, int limit, std::vector<PickerRow>& rows) {
+    CADORecordset rs(m_ctx.db);
+    if (!OpenFolder(m_ctx, rs, "手机号码, 姓名, 记录编号", folder, limit, after)) return false;
+    std::vector<PickerRow> read = ReadPickerRows(rs);
     m_folder = folder;
     if (!read.empty()) m_key = read.back().recordId;
     rows.insert(rows.end(), read.begin(), read.end());

@@ -10,6 +10,7 @@
 namespace dovl {
 
 class AppContext;
+class CADORecordset;
 
 // The status condition on 用户表 for the account: a white-list account sends to authorised
 // numbers only, or, in authorisation-request mode, to numbers not asked yet; any other
@@ -23,6 +24,9 @@ struct PickerRow {
     std::string name;    // 姓名
     int recordId = 0;    // 记录编号
 };
+
+// Reads the rest of an open recordset whose first three columns are 手机号码, 姓名, 记录编号.
+std::vector<PickerRow> ReadPickerRows(CADORecordset& rs);
 
 // (name, number) as the send screen takes them.
 using NamedNumber = std::pair<std::string, std::string>;

@@ -18,14 +18,7 @@ bool TalkMemberPicker::Page(int folder, int after, std::vector<PickerRow>& rows)
                             "用户复制表 WHERE 组别 = ?)) AND " +
                             StatusFilter() + " AND 记录编号 > ? ORDER BY 记录编号";
     if (!rs.Open(sql, {folder, folder, after})) return false;
-    std::vector<PickerRow> read;
-    for (; !rs.IsEOF(); rs.MoveNext()) {
-        PickerRow row;
-        rs.GetFieldValue(0, row.number);
-        rs.GetFieldValue(1, row.name);
-        rs.GetFieldValue(2, row.recordId);
-        read.push_back(std::move(row));
-    }
+    std::vector<PickerRow> read = ReadPickerRows(rs);
     m_folder = folder;
     m_more = static_cast<int>(read.size()) == kPage;
     if (!read.empty()) m_key = read.back().recordId;
