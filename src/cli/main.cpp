@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BackupCommand.h"
 #include "CliCommon.h"
 #include "CliSession.h"
 #include "ContactsCommand.h"
@@ -17,6 +18,7 @@
 #include "RepliesCommand.h"
 #include "TalkCommand.h"
 #include "ConsoleUiPort.h"
+#include "admin/SystemSettings.h"
 #include "app/AppContext.h"
 #include "app/LoginFlow.h"
 #include "platform/IniFile.h"
@@ -67,6 +69,12 @@ void Usage() {
         "           task reminders: submitted as scheduled jobs, listed, cancelled (cancel needs --yes)\n"
         "  talk     --account A list | --account A --user U [--password-file F] NUMBER TEXT\n"
         "           lists the conversations with their unread counts, or answers NUMBER with TEXT\n"
+        "  backup   --account A [--user U] [--to FILE | --to-service]\n"
+        "           a complete copy of the account's database: to FILE, to the service (logs in; needs\n"
+        "           --yes), or without either into the next exit-rotation file HisSaveFolder/Backup<user> A|B|C.bak\n"
+        "  restore  --account A (--from FILE | --user U [--password-file F] --from-service) --tables GROUP[,GROUP...]\n"
+        "           replaces the groups' tables by the copy's (needs --yes); GROUP is 名片资料 (contacts),\n"
+        "           日常用语 (phrases), 短信记录 (records), 短信提醒 (reminders) or 短信互动 (talk)\n"
         "\n"
         "exit codes: 0 done, 1 refused or failed, 2 usage error\n";
 }
@@ -181,6 +189,9 @@ int main(int argc, char** argv) {
     ConsoleUiPort ui(a.yes, a.verbose);
     if (!Start(ctx, ui)) return kExitRefused;
     ServiceClient client(dir);
+    // Every request goes through the proxy of the settings, as in the window.
+    if (!ApplyProxySettings(LoadProxySettings(ctx), client))
+        std::cerr << "the HTTP proxy of setup.ini names no valid host and port: requests go direct\n";
     int rc = kExitUsage;
     if (a.command == "login") rc = cli::RunLogin(ctx, client, ui, a);
     else if (a.command == "records") rc = cli::RunRecords(ctx, ui, a);
@@ -193,6 +204,8 @@ int main(int argc, char** argv) {
     else if (a.command == "archive") rc = cli::RunArchive(ctx, ui, a);
     else if (a.command == "remind") rc = cli::RunRemind(ctx, client, ui, argc, argv);
     else if (a.command == "talk") rc = cli::RunTalk(ctx, client, ui, a);
+    else if (a.command == "backup") rc = cli::RunBackup(ctx, client, ui, argc, argv);
+    else if (a.command == "restore") rc = cli::RunRestore(ctx, client, ui, argc, argv);
     else Usage();
     // Whatever the command's outcome, a session it logged in to ends here.
     cli::EndSession(ctx, client, ui);

@@ -208,8 +208,12 @@ std::string ExitBackupPath(const AppContext& ctx, int slot) {
     return ctx.InstallDir() + "HisSaveFolder//Backup" + ctx.session.UserName + letter;
 }
 
+int NextExitBackupSlot(const AppContext& ctx) {
+    return ctx.ini.AutoSaveDBName == 0 || ctx.ini.AutoSaveDBName == 1 ? ctx.ini.AutoSaveDBName : 2;
+}
+
 bool RotateExitBackup(AppContext& ctx, std::string* error) {
-    const int slot = ctx.ini.AutoSaveDBName == 0 || ctx.ini.AutoSaveDBName == 1 ? ctx.ini.AutoSaveDBName : 2;
+    const int slot = NextExitBackupSlot(ctx);
     const int next = (slot + 1) % 3;
     ctx.SetupNewIni().WriteInt(kIniSection, "AutoSaveDBName", next);
     ctx.ini.AutoSaveDBName = next;
@@ -332,7 +336,9 @@ bool RestoreTable(AppContext& ctx, UiPort& ui, const std::string& source, const 
     return ok;
 }
 
-RestoreOutcome RestoreData(AppContext& ctx, ServiceClient& client, UiPort& ui, const RestoreRequest& request) {
+RestoreOutcome RestoreData(AppContext& ctx, ServiceClient& client, UiPort& ui, const RestoreRequest& request,
+                           bool* restored) {
+    if (restored) *restored = false;
     if (!request.fromService && request.path.empty()) {
         ui.MessageBox("请选择一个要从本地还原的备份数据文件!", kCaption, MsgIcon::None);
         return RestoreOutcome::StayOpen;
@@ -383,6 +389,7 @@ RestoreOutcome RestoreData(AppContext& ctx, ServiceClient& client, UiPort& ui, c
         for (const char* table : groups[g].tables) allOk = RestoreTable(ctx, ui, kSourceSchema, table) && allOk;
     }
     Run(db, std::string("DETACH DATABASE ") + kSourceSchema);
+    if (restored) *restored = allOk;
     if (allOk)
         ui.MessageBox("数据恢复成功!", kCaption, MsgIcon::Information);
     else

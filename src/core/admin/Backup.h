@@ -30,6 +30,8 @@ bool BackupToFile(AppContext& ctx, UiPort& ui, const std::string& path);
 
 // The file of exit slot 0, 1 or 2: <folder>HisSaveFolder//Backup<user> A|B|C.bak.
 std::string ExitBackupPath(const AppContext& ctx, int slot);
+// The slot the next exit copy writes: AutoSaveDBName when 0 or 1, else 2.
+int NextExitBackupSlot(const AppContext& ctx);
 // The copy made on exit: the slot of AutoSaveDBName (setupNew.ini), which moves on to the next.
 bool RotateExitBackup(AppContext& ctx, std::string* error = nullptr);
 
@@ -48,8 +50,10 @@ struct RestoreRequest {
 };
 // The restore dialog's OK: the checks and the question, the download for the service source,
 // then the ticked groups' tables one by one. StayOpen when the dialog stays (a check failed or
-// the person cancelled).
-RestoreOutcome RestoreData(AppContext& ctx, ServiceClient& client, UiPort& ui, const RestoreRequest& request);
+// the person cancelled). `restored`, when given, becomes true only when the copy was opened
+// and every ticked table came back.
+RestoreOutcome RestoreData(AppContext& ctx, ServiceClient& client, UiPort& ui, const RestoreRequest& request,
+                           bool* restored = nullptr);
 
 // Replaces one table of the program's database by the table of the copy attached as `source`:
 // the copy's table is created and filled under the live name inside one transaction, so a copy
