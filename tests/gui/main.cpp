@@ -16,6 +16,7 @@
 #include "TestRecipientPicker.h"
 #include "TestRecords.h"
 #include "TestFailedNumbers.h"
+#include "TestWhiteListAuth.h"
 #include "TestReminders.h"
 #include "TestSendRecords.h"
 #include "TestSendScreen.h"
@@ -53,6 +54,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestFailedNumbers t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestWhiteListAuth t;
         failed += QTest::qExec(&t, argc, argv);
     }
     {
