@@ -122,6 +122,9 @@ SimService::SimService(std::string statePath) : m_statePath(std::move(statePath)
         {"GetSMSStock.asp", {&SimService::GetSmsStock, true}},
         {"Logoff.asp", {&SimService::Logoff, true}},
         {"TmContentKG.asp", {&SimService::TmContentKg, true}},
+        {"TmContent.asp", {&SimService::TmContent, true}},
+        {"TmContentX.asp", {&SimService::TmContentX, true}},
+        {"WhitelistTX.asp", {&SimService::WhitelistTx, false}},  // also by UserID and Account
         {"FetchSMS.asp", {&SimService::FetchSms, true}},
         {"FetchSendStat.asp", {&SimService::FetchSendStat, true}},
         {"MessSMSQuery.asp", {&SimService::MessSmsQuery, true}},
@@ -267,6 +270,8 @@ void SimService::SeedDemo() {
     white.signName = "【白名单】";
     white.rsGroupId = 1;
     white.whiteList = {"13800138000", "13900139000", "13700137088"};
+    white.whiteListSwitch = 0;
+    white.authorisationText = "尊敬的客户，我司将通过本号码向您发送业务通知，同意请回复“是”，不同意请回复“否”。";
     white.users["admin"] = user("admin", "white123", 1, 4, 1000);
     m_state.accounts[white.id] = white;
 }
@@ -471,6 +476,63 @@ PageReply SimService::TmContentKg(PageContext& c) {
     if (!v) return Error(c, "9004");
     c.account->whiteListSwitch = TextToInt(*v);
     return Error(c, "0");
+}
+
+// ---------------------------------------------------------------------------------------------
+// White lists
+
+namespace {
+std::string StarList(const std::set<std::string>& numbers) {
+    std::string out;
+    for (const std::string& n : numbers) out += n + "*";
+    return out;
+}
+}  // namespace
+
+PageReply SimService::TmContent(PageContext& c) {
+    const SimAccount& acc = *c.account;
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0")
+        .Field("phone", StarList(acc.whiteList))
+        .Field("IcountPs", static_cast<long long>(acc.whiteList.size()))
+        .Field("enabled", acc.whiteListSwitch)
+        .Field("WContent", acc.authorisationText);
+    return Xml(r);
+}
+
+PageReply SimService::TmContentX(PageContext& c) {
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").Field("phone", StarList(c.account->whiteList));
+    return Xml(r);
+}
+
+// The numbers refused for lack of authorisation since the last call, reported once. The
+// account is the session's when an ActiveID comes (a UserID given beside it must match), else
+// the one UserID and Account name.
+PageReply SimService::WhitelistTx(PageContext& c) {
+    const std::string* id = c.params.Find("UserID");
+    const std::string* user = c.params.Find("Account");
+    SimAccount* acc = nullptr;
+    if (c.params.Find("ActiveID")) {
+        if (std::string code = Authenticate(c); !code.empty()) return Error(c, code);
+        if ((id && *id != c.account->id) || (user && *user != c.user->name)) return Error(c, "1001");
+        acc = c.account;
+    } else {
+        if (!id || !user) return Error(c, "9004");
+        auto it = m_state.accounts.find(*id);
+        if (it == m_state.accounts.end() || !it->second.users.count(*user)) return Error(c, "1001");
+        acc = &it->second;
+    }
+    long long total = 0;
+    std::string items;
+    for (const auto& [phone, parts] : acc->whiteFailures) {
+        total += parts;
+        items += phone + "*" + std::to_string(parts) + ";";
+    }
+    acc->whiteFailures.clear();
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").Field("SMSBuyW", total).Field("WhitelistT", items);
+    return Xml(r);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -812,7 +874,12 @@ std::string SimService::Outcome(const SimAccount& acc, const std::string& phone,
 void SimService::Deliver(SimAccount& acc, const std::vector<Recipient>& rs) {
     std::string now = NowText();
     for (const Recipient& r : rs) {
-        for (int p = 1; p <= r.parts; ++p) acc.reports.push_back({r.phone, r.smid + PartCharacter(p), Outcome(acc, r.phone, r.smid, p)});
+        for (int p = 1; p <= r.parts; ++p) {
+            std::string stat = Outcome(acc, r.phone, r.smid, p);
+            // A part a white-list account may not send waits for "WhitelistTX.asp".
+            if (stat == "NOWHITE") ++acc.whiteFailures[r.phone];
+            acc.reports.push_back({r.phone, r.smid + PartCharacter(p), std::move(stat)});
+        }
         for (const AutoReply& a : m_state.config.autoReplies) {
             if (EndsWith(r.phone, a.suffix)) {
                 QueueReply(acc, r.phone, a.content, now, "0");

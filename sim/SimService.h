@@ -78,6 +78,9 @@ private:
     PageReply GetSmsStock(PageContext& c);
     PageReply Logoff(PageContext& c);
     PageReply TmContentKg(PageContext& c);
+    PageReply TmContent(PageContext& c);
+    PageReply TmContentX(PageContext& c);
+    PageReply WhitelistTx(PageContext& c);
     PageReply FetchSms(PageContext& c);
     PageReply FetchSendStat(PageContext& c);
     PageReply MessSmsQuery(PageContext& c);

@@ -94,6 +94,12 @@ Json AccountToJson(const SimAccount& a) {
     j["agentLines"] = StringList(a.agentLines);
     j["whiteListSwitch"] = a.whiteListSwitch;
     j["whiteList"] = StringList({a.whiteList.begin(), a.whiteList.end()});
+    if (!a.authorisationText.empty()) j["authorisationText"] = a.authorisationText;
+    if (!a.whiteFailures.empty()) {
+        Json failures = Json::object();
+        for (const auto& [phone, parts] : a.whiteFailures) failures[phone] = parts;
+        j["whiteFailures"] = failures;
+    }
     Json users = Json::array();
     for (const auto& [name, u] : a.users) users.push_back(UserToJson(u));
     j["users"] = users;
@@ -131,6 +137,12 @@ void AccountFromJson(const Json& j, SimAccount& a) {
     if (Member(j, "whiteList").is_array()) {
         auto v = ReadStringList(Member(j, "whiteList"));
         a.whiteList = {v.begin(), v.end()};
+    }
+    ReadString(j, "authorisationText", a.authorisationText);
+    if (Member(j, "whiteFailures").is_object()) {
+        a.whiteFailures.clear();
+        for (const auto& [phone, parts] : Member(j, "whiteFailures").items())
+            if (AsInt(parts) > 0) a.whiteFailures[phone] = AsInt(parts);
     }
     for (const Json& uj : Items(Member(j, "users"))) {
         std::string name = AsString(Member(uj, "name"));

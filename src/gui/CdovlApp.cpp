@@ -98,10 +98,8 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
     m_frame = std::make_unique<CMainFrame>(*m_ctx, *m_ui);
     // The session work behind the frame's timers, balance pane and exit sequence.
     m_session = std::make_unique<SessionServices>(*m_frame);
-    // The abnormal-number check, the history archiving and "历史记录"; the close question asks
-    // whether the check is still waiting for its first empty pass.
+    // The abnormal-number check, the history archiving, "历史记录" and "下载已授权号码".
     new RecordServices(*m_frame);
-    m_session->Keeper().abnormalCheckPending = [ctx = m_ctx.get()] { return ctx->abnormalCheck.Pending(); };
     // Settings, backup and restore; the copy on exit.
     InstallAdminCommands(*m_frame, m_session->Keeper());
     // The sweeps, the reminder display and the birthday greetings.

@@ -33,6 +33,8 @@ SessionServices::SessionServices(CMainFrame& frame)
     };
     hooks.reportFollowUp = [this] { m_reports->FoldDeliveryReports(); };
     hooks.exitSequence = [this] { return m_keeper->CloseSession() == CloseOutcome::Close; };
+    // The close question asks while the abnormal-number check has not yet come back empty.
+    m_keeper->abnormalCheckPending = [&ctx = frame.Context()] { return ctx.abnormalCheck.Pending(); };
 }
 
 SessionServices::~SessionServices() {

@@ -17,6 +17,7 @@
 #include "TestRecipientPicker.h"
 #include "TestRecords.h"
 #include "TestFailedNumbers.h"
+#include "TestWhiteListAuth.h"
 #include "TestReminders.h"
 #include "TestSendRecords.h"
 #include "TestSendScreen.h"
@@ -54,6 +55,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestFailedNumbers t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestWhiteListAuth t;
         failed += QTest::qExec(&t, argc, argv);
     }
     {

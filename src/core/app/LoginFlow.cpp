@@ -11,6 +11,7 @@
 #include "platform/Hash.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
+#include "records/WhiteListAuth.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceConventions.h"
 #include "service/SysLog.h"
@@ -194,6 +195,9 @@ bool LoginFlow::ReadParaReply(const std::string& reply) {
 
 void LoginFlow::OnlineStart(bool withExchanges, const LoginInput& input) {
     SessionInfo& s = m_ctx.session;
+    // The authorisation data of an earlier login does not carry over to this one.
+    m_ctx.authorisation = AuthorisationData{};
+    s.AskAuthorisation = false;
     if (withExchanges) {
         std::string reply;
         m_client.Get(s.CurServer + "CheckTemplateClient.asp", "ActiveID=" + s.ActiveID, reply);
@@ -205,8 +209,9 @@ void LoginFlow::OnlineStart(bool withExchanges, const LoginInput& input) {
         m_ui.MessageBox("管理员admin的用户名称存在安全风险，请在用户管理模块中立即修改成其他名称！", "提示", MsgIcon::Information);
     WriteSysLog(m_ctx.InstallDir(), input.account + " " + input.user + " 在线登录成功");
     if (withExchanges && s.UserType == kWhiteListUserType) {
-        // The white-list number update joins here when the white-list work lands.
         m_ui.SetLoginState("在线登录成功", true);
+        m_ui.SetStatusText("正在更新白名单号码，请稍后...");
+        SyncAuthorisedNumbers(m_ctx, m_client, m_ui);
         m_ui.SetStatusText("与服务器保持连接成功");
     }
 }

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QUrl>
 
 #include "CMainFrame.h"
@@ -12,6 +13,7 @@
 #include "records/Archive.h"
 #include "records/CWhite.h"
 #include "records/FailedNumbers.h"
+#include "records/WhiteListAuth.h"
 
 namespace dovl {
 
@@ -23,7 +25,12 @@ RecordServices::RecordServices(CMainFrame& frame) : QObject(&frame), m_frame(fra
     FrameHooks& hooks = frame.Hooks();
     hooks.abnormalCheck = [this] { CheckAbnormal(); };
     hooks.historyArchiving = [this] { ArchiveHistory(); };
+    chooseDownloadFile = [this] {
+        return QFileDialog::getSaveFileName(&m_frame, QStringLiteral("输入要导出的文件名"), QString(),
+                                            QStringLiteral("Excl Files (*.xls)"));
+    };
     frame.RegisterCommand(kCmdHistory, [this] { ShowHistoryFolder(); });
+    frame.RegisterCommand(kCmdDownloadAuthorised, [this] { DownloadAuthorised(); });
 }
 
 RecordServices::~RecordServices() = default;
@@ -46,6 +53,15 @@ void RecordServices::CheckAbnormal() {
 void RecordServices::ArchiveHistory() {
     SystemClock clock;
     RunHistoryArchiving(m_frame.Context(), m_frame.Ui(), clock);
+}
+
+void RecordServices::DownloadAuthorised() {
+    DownloadAuthorisedNumbers(m_frame.Context(), m_frame.Client(), m_frame.Ui(), [this] {
+        QString path = chooseDownloadFile();
+        // The dialog's default extension.
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".xls");
+        return path.toStdString();
+    });
 }
 
 void RecordServices::ShowHistoryFolder() {

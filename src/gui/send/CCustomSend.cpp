@@ -316,8 +316,9 @@ void CCustomSend::Send() {
     // What went out leaves the list: everything after a success, the accepted rows after a
     // failure part-way, so that sending again does not repeat them.
     m_model->RemoveRows(out.sentRows);
-    // The abnormal-number check asks the service again after every completed send.
-    if (out.result == CustomSendResult::Sent) m_ctx.abnormalCheck.OnSendCompleted(static_cast<long>(out.totalParts));
+    // The abnormal-number check asks the service again after every send that put numbers out
+    // (also one that failed part-way: those numbers may still be refused).
+    if (out.acceptedNumbers > 0) m_ctx.abnormalCheck.OnSendCompleted(static_cast<long>(out.chargedParts + out.refundedParts));
     if (out.result == CustomSendResult::Sent) {
         m_scheduled->setChecked(false);
         m_twice->setChecked(false);

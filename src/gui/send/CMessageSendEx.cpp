@@ -23,6 +23,7 @@
 #include "UiPort.h"
 #include "app/AppContext.h"
 #include "productivity/CInsertMessageDialog.h"
+#include "records/WhiteListAuth.h"
 #include "send/CPreviewMsg.h"
 #include "send/SendDraft.h"
 #include "send/NormalSend.h"
@@ -179,6 +180,8 @@ void CMessageSendEx::BuildControls() {
     connect(m_salutation, &QCheckBox::toggled, this, &CMessageSendEx::OnPlaceholderToggled);
     connect(m_name, &QCheckBox::toggled, this, &CMessageSendEx::OnPlaceholderToggled);
     connect(m_scheduled, &QCheckBox::toggled, this, &CMessageSendEx::OnScheduledToggled);
+    // Only the person's click switches the request mode (the screen sets the box itself too).
+    connect(m_authorisation, &QCheckBox::clicked, this, &CMessageSendEx::OnAuthorisationClicked);
     connect(m_number, &QLineEdit::returnPressed, this, &CMessageSendEx::TakeTypedNumber);
     connect(m_send, &QPushButton::clicked, this, &CMessageSendEx::Send);
     connect(m_preview, &QPushButton::clicked, this, &CMessageSendEx::Preview);
@@ -207,7 +210,7 @@ void CMessageSendEx::UseDraft(SendDraft* draft) {
 void CMessageSendEx::RestoreDraft() {
     m_restoring = true;
     // An account held to a fixed text keeps the text the screen was given.
-    const bool fixedText = !RestrictedContent(m_ctx, m_authorisation->isChecked(), std::string()).content.empty();
+    const bool fixedText = !RestrictedContent(m_ctx, m_authorisation->isChecked(), m_ctx.authorisation.WContent).content.empty();
     if (!fixedText) SetContent(m_draft->content.toStdString());
     // Salutation and name exclude each other: the toggles keep the other box's state right.
     m_salutation->setChecked(m_draft->bySalutation);
@@ -243,10 +246,12 @@ void CMessageSendEx::FirstShow() {
     m_signature->setChecked(!rules.SignName.empty());
     m_signature->setEnabled(false);
     m_signature->setToolTip(QStringLiteral("签名总是随短信发送"));
-    // The authorisation request needs the white-list data of the session, not available yet.
-    m_authorisation->setChecked(false);
-    m_authorisation->setEnabled(false);
+    // "请求授权" belongs to white-list accounts; it starts in the session's request mode, and
+    // then the content is the authorisation-request text.
     m_authorisation->setVisible(WhiteList());
+    m_authorisation->setEnabled(WhiteList());
+    m_authorisation->setChecked(WhiteList() && m_ctx.session.AskAuthorisation);
+    if (m_authorisation->isChecked()) SetContent(m_ctx.authorisation.WContent);
     RefreshRecipients();
 }
 
@@ -325,8 +330,20 @@ void CMessageSendEx::OnScheduledToggled(bool on) {
     m_time->setEnabled(on);
 }
 
+void CMessageSendEx::OnAuthorisationClicked(bool on) {
+    // The request text goes into the box (or the box empties), the mode and the service follow,
+    // and the numbers chosen so far leave the list: the two modes pick from different contacts.
+    SetAuthorisationRequestMode(m_ctx, m_client, on);
+    SetContent(on ? m_ctx.authorisation.WContent : std::string());
+    m_recipients.clear();
+    FolderRows().clear();
+    m_list->clear();
+    Recount();
+    SaveDraft();
+}
+
 bool CMessageSendEx::EnforceFixedContent(bool always) {
-    const FixedContent fixed = RestrictedContent(m_ctx, m_authorisation->isChecked(), std::string());
+    const FixedContent fixed = RestrictedContent(m_ctx, m_authorisation->isChecked(), m_ctx.authorisation.WContent);
     if (fixed.content.empty()) return false;
     if (!always && TrimBlanks(Content()) == fixed.content) return false;
     SetContent(fixed.content);
@@ -581,6 +598,9 @@ void CMessageSendEx::Send() {
     // The minute shown, seconds 0: the time checked and sent is the one the person sees.
     in.at = DateTime{d.year(), d.month(), d.day(), t.hour(), t.minute(), 0};
     in.askAuthorisation = m_authorisation->isChecked();
+    in.authorisationMode = m_ctx.session.AskAuthorisation;
+    in.authorisationText = m_ctx.authorisation.WContent;
+    if (m_ctx.authorisation.loaded) in.authorisedCount = m_ctx.authorisation.IcountPs;
 
     // The window keeps painting while the engine waits for the service; the button stays
     // off so the send cannot start twice.
@@ -597,8 +617,9 @@ void CMessageSendEx::Send() {
         m_recipients = out.notSubmitted;
         FillRows();
     }
-    // The abnormal-number check asks the service again after every completed send.
-    if (out.result == NormalSendResult::Sent) m_ctx.abnormalCheck.OnSendCompleted(static_cast<long>(out.totalParts));
+    // The abnormal-number check asks the service again after every send that put numbers out
+    // (also one that stopped part-way: those numbers may still be refused).
+    if (out.acceptedNumbers > 0) m_ctx.abnormalCheck.OnSendCompleted(static_cast<long>(out.submittedParts));
     if (out.result == NormalSendResult::Sent) {
         m_salutation->setChecked(false);
         m_name->setChecked(false);

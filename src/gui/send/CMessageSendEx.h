@@ -136,6 +136,8 @@ private:
     void OnContentChanged();
     void OnPlaceholderToggled();
     void OnScheduledToggled(bool on);
+    // "请求授权" clicked: the authorisation-request mode on or off.
+    void OnAuthorisationClicked(bool on);
     void SetContent(const std::string& text);
     std::string Content() const;
     bool Placeholder() const;
