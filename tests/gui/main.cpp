@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include "TestAddressBook.h"
+#include "TestBilling.h"
 #include "TestBirthWish.h"
 #include "TestExportFile.h"
 #include "TestCustomSend.h"
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestReminders t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestBilling t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;
