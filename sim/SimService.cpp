@@ -139,6 +139,9 @@ SimService::SimService(std::string statePath) : m_statePath(std::move(statePath)
         {"GetSMSRespond.asp", {&SimService::GetSmsRespond, true}},
         {"SetSMSRespond.asp", {&SimService::SetSmsRespond, true}},
         {"DownloadDB.asp", {&SimService::DownloadDb, true}},
+        {"GetSMSBill.asp", {&SimService::GetSmsBill, true}},
+        {"QueryPurchaseInfo.asp", {&SimService::QueryPurchaseInfo, true}},
+        {"FanPurchaseInfo.asp", {&SimService::FanPurchaseInfo, true}},
         {"UploadDB.asp", {nullptr, false}},
     };
 }
@@ -254,6 +257,13 @@ void SimService::SeedDemo() {
     demo.agentLines = {"欢迎使用鸥讯通演示服务", "本服务为本机模拟", "", "", ""};
     demo.users["admin"] = user("admin", "admin123", 1, 4, 100000);
     demo.users["zhang01"] = user("zhang01", "zhang123", 0, 2, 500);
+    // A few recharges in the last months, so the recharge query has something to show.
+    auto daysAgo = [this](int days) {
+        return DateTime::FromTimeT(static_cast<std::time_t>(NowT() - days * 86400LL)).Format("%Y-%m-%d 10:00:00");
+    };
+    demo.purchases = {{daysAgo(95), 50000, "3500.00", "客服 李明", "银行转帐"},
+                      {daysAgo(40), 30000, "2100.00", "客服 李明", "银行转帐"},
+                      {daysAgo(8), 20000, "1400.00", "在线充值", "支付宝"}};
     m_state.accounts[demo.id] = demo;
 
     SimAccount trial;
@@ -262,6 +272,7 @@ void SimService::SeedDemo() {
     trial.signName = "【试用】";
     trial.userTimeOut = "2027-12-31";
     trial.users["admin"] = user("admin", "trial123", 1, 4, 20);
+    trial.purchases = {{daysAgo(3), 20, "0.00", "系统", "试用赠送"}};
     m_state.accounts[trial.id] = trial;
 
     SimAccount white;
@@ -273,6 +284,7 @@ void SimService::SeedDemo() {
     white.whiteListSwitch = 0;
     white.authorisationText = "尊敬的客户，我司将通过本号码向您发送业务通知，同意请回复“是”，不同意请回复“否”。";
     white.users["admin"] = user("admin", "white123", 1, 4, 1000);
+    white.purchases = {{daysAgo(20), 1000, "80.00", "客服 王芳", "银行转帐"}};
     m_state.accounts[white.id] = white;
 }
 
@@ -669,6 +681,7 @@ PageReply SimService::Submit(PageContext& c, bool custom) {
     }
     if (total > c.user->balance) return Error(c, "2002");
     c.user->balance -= total;
+    if (total > 0) Bill(*c.account, c.user->name, total, "发送扣费", job.id);
     if (custom)
         for (auto& r : accepted) r.smid = "P" + std::to_string(m_state.nextJobId++);
 
@@ -709,6 +722,7 @@ PageReply SimService::SendSms(PageContext& c) {
     c.user->balance -= parts;
     SimJob job{std::to_string(m_state.nextJobId++), c.account->id, c.user->name, *content, TextToInt(*type), false, sendAt};
     m_state.jobs[job.id] = job;
+    Bill(*c.account, c.user->name, parts, "发送扣费", job.id);
     DeliverOrQueue(*c.account, job, c.user->name, {{*phone, job.id, parts}});
     ReplyXml r(TopName(c.page));
     r.Field("ErrorNum", "0").Field("JobID", job.id);
@@ -744,14 +758,17 @@ PageReply SimService::CancelSms(PageContext& c) {
         if (b.account != c.account->id) continue;
         auto& users = c.account->users;
         std::vector<Recipient> keep;
+        long long back = 0;
         for (Recipient& r : b.recipients) {
             if (std::find(jobs.begin(), jobs.end(), r.smid) == jobs.end()) {
                 keep.push_back(std::move(r));
                 continue;
             }
-            refunded += r.parts;
+            back += r.parts;
             if (auto u = users.find(b.user); u != users.end()) u->second.balance += r.parts;
         }
+        if (back > 0) Bill(*c.account, b.user, -back, "取消退还", b.jobId);
+        refunded += back;
         b.recipients = std::move(keep);
     }
     std::erase_if(m_state.batches, [](const PendingBatch& b) { return b.recipients.empty(); });
@@ -821,8 +838,10 @@ PageReply SimService::CancelSmsTiming(PageContext& c) {
         }
         any = true;
         auto user = c.account->users.find(b.user);
-        if (user != c.account->users.end())
-            for (const Recipient& r : b.recipients) user->second.balance += r.parts;
+        long long back = 0;
+        for (const Recipient& r : b.recipients) back += r.parts;
+        if (user != c.account->users.end()) user->second.balance += back;
+        if (back > 0) Bill(*c.account, b.user, -back, "取消退还", b.jobId);
     }
     if (!any) return Error(c, "2005");
     m_state.batches = std::move(keep);
@@ -1121,6 +1140,66 @@ PageReply SimService::DownloadDb(PageContext& c) {
     ReplyXml r(TopName(c.page));
     r.Field("ErrorNum", "0").Field("URL", "http://" + m_ownAddress + "/files/backup/" + c.account->backupToken);
     return Xml(r);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bill and recharges
+
+void SimService::Bill(SimAccount& acc, const std::string& user, long long count, const std::string& kind,
+                      const std::string& remark) {
+    acc.bill.push_back({NowText(), user, count, kind, remark});
+}
+
+// The month's bill lines: the whole account's for its administrator, a sub-user's own otherwise.
+PageReply SimService::GetSmsBill(PageContext& c) {
+    const std::string* month = c.params.Find("Month");
+    if (!month || month->size() != 7 || (*month)[4] != '-' || !ParseDateTime(*month + "-01")) return Error(c, "9004");
+    const bool admin = c.user->rightType == 1;
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").Field("Month", *month).BeginList("rsBillDetail");
+    for (const BillLine& b : c.account->bill) {
+        if (b.date.compare(0, 7, *month) != 0 || (!admin && b.user != c.user->name)) continue;
+        r.Item("BillItem", {{"Date", b.date},
+                            {"User", b.user},
+                            {"Count", std::to_string(b.count)},
+                            {"Kind", b.kind},
+                            {"Remark", b.remark}});
+    }
+    r.EndList();
+    return Xml(r);
+}
+
+PageReply SimService::PurchaseList(PageContext& c, const std::vector<PurchaseLine>& lines) {
+    if (c.user->rightType != 1) return Error(c, "4001");
+    const std::string* from = c.params.Find("BeginDate");
+    const std::string* to = c.params.Find("EndDate");
+    auto begin = from ? ParseDateTime(*from) : std::nullopt;
+    auto end = to ? ParseDateTime(*to) : std::nullopt;
+    if (!begin || !end || *end < *begin) return Error(c, "9004");
+    const std::string first = begin->DateString(), last = end->DateString();
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").BeginList("rsPurchase");
+    for (const PurchaseLine& p : lines) {
+        const std::string day = p.date.substr(0, 10);
+        if (day < first || day > last) continue;
+        r.Item("PurchaseItem", {{"Date", p.date},
+                                {"Count", std::to_string(p.count)},
+                                {"Amount", p.amount},
+                                {"Operator", p.operatorName},
+                                {"Remark", p.remark}});
+    }
+    r.EndList();
+    return Xml(r);
+}
+
+PageReply SimService::QueryPurchaseInfo(PageContext& c) { return PurchaseList(c, c.account->purchases); }
+
+// The messages given back to the account: its bill's negative lines, as recharges of no price.
+PageReply SimService::FanPurchaseInfo(PageContext& c) {
+    std::vector<PurchaseLine> back;
+    for (const BillLine& b : c.account->bill)
+        if (b.count < 0) back.push_back({b.date, -b.count, "0.00", b.user, b.kind + " " + b.remark});
+    return PurchaseList(c, back);
 }
 
 bool SimService::BackupFile(const std::string& token, std::string& bytes) {

@@ -95,6 +95,14 @@ private:
     PageReply GetSmsRespond(PageContext& c);
     PageReply SetSmsRespond(PageContext& c);
     PageReply DownloadDb(PageContext& c);
+    PageReply GetSmsBill(PageContext& c);
+    PageReply QueryPurchaseInfo(PageContext& c);
+    PageReply FanPurchaseInfo(PageContext& c);
+    // The purchase pages' reply: the lines between BeginDate and EndDate (both included).
+    PageReply PurchaseList(PageContext& c, const std::vector<PurchaseLine>& lines);
+    // Adds a line to the account's bill, dated now.
+    void Bill(SimAccount& acc, const std::string& user, long long count, const std::string& kind,
+              const std::string& remark);
     // "UploadDB.asp" takes an XML document, not form text.
     PageReply UploadDb(const std::string& raw);
     std::string BackupFolder() const { return m_statePath + ".backups/"; }

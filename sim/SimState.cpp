@@ -111,6 +111,17 @@ Json AccountToJson(const SimAccount& a) {
     for (const auto& r : a.reports) reports.push_back(Json::array({r.phone, r.jobId, r.stat}));
     j["reports"] = reports;
     j["waitSerial"] = a.waitSerial;
+    // Written only when there are lines, as the receive settings above.
+    if (!a.bill.empty()) {
+        Json bill = Json::array();
+        for (const auto& b : a.bill) bill.push_back(Json::array({b.date, b.user, b.count, b.kind, b.remark}));
+        j["bill"] = bill;
+    }
+    if (!a.purchases.empty()) {
+        Json ps = Json::array();
+        for (const auto& p : a.purchases) ps.push_back(Json::array({p.date, p.count, p.amount, p.operatorName, p.remark}));
+        j["purchases"] = ps;
+    }
     return j;
 }
 
@@ -167,6 +178,21 @@ void AccountFromJson(const Json& j, SimAccount& a) {
         }
     }
     ReadLong(j, "waitSerial", a.waitSerial);
+    if (Member(j, "bill").is_array()) {
+        a.bill.clear();
+        for (const Json& b : Items(Member(j, "bill"))) {
+            const auto& f = Items(b);
+            if (f.size() == 5) a.bill.push_back({AsString(f[0]), AsString(f[1]), AsInt(f[2]), AsString(f[3]), AsString(f[4])});
+        }
+    }
+    if (Member(j, "purchases").is_array()) {
+        a.purchases.clear();
+        for (const Json& p : Items(Member(j, "purchases"))) {
+            const auto& f = Items(p);
+            if (f.size() == 5)
+                a.purchases.push_back({AsString(f[0]), AsInt(f[1]), AsString(f[2]), AsString(f[3]), AsString(f[4])});
+        }
+    }
 }
 
 Json ConfigToJson(const SimConfig& c) {

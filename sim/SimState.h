@@ -29,6 +29,22 @@ struct ReportItem {
     std::string phone, jobId, stat;
 };
 
+// One line of an account's bill: a charge (count > 0) or a charge given back (count < 0).
+struct BillLine {
+    std::string date;  // "YYYY-MM-DD HH:MM:SS"
+    std::string user;
+    long long count = 0;
+    std::string kind, remark;
+};
+
+// A recharge bought for the account ("QueryPurchaseInfo.asp").
+struct PurchaseLine {
+    std::string date;
+    long long count = 0;
+    std::string amount;  // yuan, "500.00"
+    std::string operatorName, remark;
+};
+
 struct SimAccount {
     std::string id;
     std::string userType = "正式用户";  // or "试用用户", "白名单用户"
@@ -59,6 +75,8 @@ struct SimAccount {
     std::string respondContent;
     // The database copy of "UploadDB.asp", kept as a file beside the state; its name.
     std::string backupToken;
+    std::vector<BillLine> bill;
+    std::vector<PurchaseLine> purchases;
 };
 
 // An approved message text ("MessSMSQuery.asp", "CustomSMSQuery.asp", "SendSMS.asp").

@@ -48,6 +48,9 @@ int RunRecords(AppContext& ctx, ConsoleUiPort& ui, const Args& a);
 // dovl-cli cancel: logs in and cancels a scheduled batch at the service (RecordsCommand.cpp).
 int RunCancel(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a);
 
+// dovl-cli bill: the month's bill or the recharge records at the service (BillCommand.cpp).
+int RunBill(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Args& a);
+
 // dovl-cli archive: the history archiving of the account's local database, now (ArchiveCommand.cpp).
 int RunArchive(AppContext& ctx, ConsoleUiPort& ui, const Args& a);
 

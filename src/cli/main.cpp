@@ -75,19 +75,23 @@ void Usage() {
         "  restore  --account A (--from FILE | --user U [--password-file F] --from-service) --tables GROUP[,GROUP...]\n"
         "           replaces the groups' tables by the copy's (needs --yes); GROUP is 名片资料 (contacts),\n"
         "           日常用语 (phrases), 短信记录 (records), 短信提醒 (reminders) or 短信互动 (talk)\n"
+        "  bill     --account A --user U [--password-file F] [--month YYYY-MM] [--export FILE]\n"
+        "           bill purchases --account A --user U [--password-file F] [--from D] [--to D] [--refunds]\n"
+        "           the month's bill at the service with its totals, or the recharge records\n"
         "\n"
         "exit codes: 0 done, 1 refused or failed, 2 usage error\n";
 }
 
 bool Parse(int argc, char** argv, Args& a) {
     static const char* kValued[] = {"--account", "--user", "--password-file", "--batch", "--data-dir", "--text", "--file", "--at",
-                                   "--data", "--template", "--sheet", "--kind", "--from", "--number", "--export", "--format"};
+                                   "--data", "--template", "--sheet", "--kind", "--from", "--number", "--export", "--format",
+                                   "--month"};
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool valued = false;
         for (const char* v : kValued) valued = valued || arg == v;
         // "--to" names the last day for records; for send it starts the list of numbers.
-        if (arg == "--to" && a.command == "records") valued = true;
+        if (arg == "--to" && (a.command == "records" || a.command == "bill")) valued = true;
         if (valued) {
             if (i + 1 >= argc) return false;
             std::string value = argv[++i];
@@ -206,6 +210,7 @@ int main(int argc, char** argv) {
     else if (a.command == "talk") rc = cli::RunTalk(ctx, client, ui, a);
     else if (a.command == "backup") rc = cli::RunBackup(ctx, client, ui, argc, argv);
     else if (a.command == "restore") rc = cli::RunRestore(ctx, client, ui, argc, argv);
+    else if (a.command == "bill") rc = cli::RunBill(ctx, client, ui, a);
     else Usage();
     // Whatever the command's outcome, a session it logged in to ends here.
     cli::EndSession(ctx, client, ui);

@@ -14,6 +14,7 @@
 #include "SessionServices.h"
 #include "records/RecordServices.h"
 #include "admin/AdminCommands.h"
+#include "admin/BillingCommands.h"
 #include "productivity/SweepServices.h"
 #include "Skin.h"
 #include "Translations.h"
@@ -102,6 +103,7 @@ bool CdovlApp::InitInstance(const QStringList& arguments) {
     new RecordServices(*m_frame);
     // Settings, backup and restore; the copy on exit.
     InstallAdminCommands(*m_frame, m_session->Keeper());
+    InstallBillingCommands(*m_frame);
     // The sweeps, the reminder display and the birthday greetings.
     m_sweeps = std::make_unique<SweepServices>(*m_frame);
     // Due reminders show in the reminder display, one after another.

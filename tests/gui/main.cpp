@@ -4,6 +4,7 @@
 
 #include "TestAddressBook.h"
 #include "TestAdmin.h"
+#include "TestBilling.h"
 #include "TestBirthWish.h"
 #include "TestExportFile.h"
 #include "TestCustomSend.h"
@@ -99,6 +100,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestAdmin t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestBilling t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;
