@@ -34,6 +34,8 @@ public:
     bool Open(std::string* error);
     // "127.0.0.1:PORT": the address "GetPara.asp" names so the client keeps talking to us.
     void SetOwnAddress(std::string hostPort);
+    // The FTP host "WhiteFile.asp" names for white-list uploads.
+    void SetFtpHost(std::string host);
 
     bool HasPage(const std::string& page) const;
     // The bytes of an uploaded database copy by its download name; false when unknown.
@@ -78,6 +80,7 @@ private:
     PageReply GetSmsStock(PageContext& c);
     PageReply Logoff(PageContext& c);
     PageReply TmContentKg(PageContext& c);
+    PageReply WhiteFile(PageContext& c);
     PageReply FetchSms(PageContext& c);
     PageReply FetchSendStat(PageContext& c);
     PageReply MessSmsQuery(PageContext& c);
@@ -124,6 +127,7 @@ private:
 
     std::string m_statePath;
     std::string m_ownAddress = "127.0.0.1";
+    std::string m_ftpHost = "127.0.0.1";
     std::map<std::string, PageEntry> m_pages;
     mutable std::mutex m_mutex;
     std::mutex m_saveMutex;

@@ -45,6 +45,7 @@ struct SimAccount {
     std::vector<std::string> agentLines;  // "GetAgentSign.asp" Line1..Line5
     int whiteListSwitch = 1;           // last "TmContentKG.asp" Endbled value
     std::set<std::string> whiteList;   // numbers a white-list account may reach
+    std::string whiteJobId;            // "WhiteFile.asp" JobID; empty: "WL_" + id
     std::map<std::string, SimUser> users;
     std::deque<ReplyItem> replies;     // waiting for "FetchSMS.asp"
     std::deque<ReportItem> reports;    // waiting for "FetchSendStat.asp"

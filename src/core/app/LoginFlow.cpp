@@ -11,6 +11,7 @@
 #include "platform/Hash.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
+#include "records/WhiteListUpload.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceConventions.h"
 #include "service/SysLog.h"
@@ -209,6 +210,8 @@ void LoginFlow::OnlineStart(bool withExchanges, const LoginInput& input) {
         m_ui.SetLoginState("在线登录成功", true);
         m_ui.SetStatusText("与服务器保持连接成功");
     }
+    // The enterprise's white-list file information (empty for other accounts).
+    if (withExchanges) FetchWhiteFileInfo(m_ctx, m_client);
 }
 
 LoginResult LoginFlow::Run(LoginInput& input) {
