@@ -149,6 +149,16 @@ TEST_F(WhiteListUploadTest, RefusalsBeforeAnythingIsWritten) {
     EXPECT_TRUE(std::filesystem::is_empty(ftp.Folder()));
 }
 
+// An account that is no white-list enterprise gets an empty ECCode and is refused.
+TEST_F(OnlineClientTest, WhiteListUploadNeedsAnEnterpriseCode) {
+    EXPECT_TRUE(ctx->whiteFile.ECCode.empty());
+    ManualClock clock{DateTime{2026, 3, 25, 9, 0, 0}};
+    EXPECT_EQ(UploadWhiteList(*ctx, *client, ui, WhiteListSource::After(0), clock), WhiteListUploadResult::Refused);
+    EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"非白名单用户或者无EC编码 请联系我司客服！!"});
+    EXPECT_EQ(Requests("WhiteFile.asp").size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(tmp.File("WL_demo001.xls")));
+}
+
 TEST_F(WhiteListUploadTest, NewContactsMoveTheMarkAndSelectedRowsKeepTheirText) {
     Contact("13900000001", 1);
     const long last = Contact("13900000002", 2);
