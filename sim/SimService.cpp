@@ -125,6 +125,7 @@ SimService::SimService(std::string statePath) : m_statePath(std::move(statePath)
         {"TmContent.asp", {&SimService::TmContent, true}},
         {"TmContentX.asp", {&SimService::TmContentX, true}},
         {"WhitelistTX.asp", {&SimService::WhitelistTx, false}},  // also by UserID and Account
+        {"WhiteFile.asp", {&SimService::WhiteFile, true}},
         {"FetchSMS.asp", {&SimService::FetchSms, true}},
         {"FetchSendStat.asp", {&SimService::FetchSendStat, true}},
         {"MessSMSQuery.asp", {&SimService::MessSmsQuery, true}},
@@ -171,6 +172,11 @@ bool SimService::Open(std::string* error) {
     }
     ClockChanged();
     return true;
+}
+
+void SimService::SetFtpHost(std::string host) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ftpHost = std::move(host);
 }
 
 void SimService::SetOwnAddress(std::string hostPort) {
@@ -481,6 +487,25 @@ PageReply SimService::GetSmsStock(PageContext& c) {
 PageReply SimService::Logoff(PageContext& c) {
     m_state.sessions.erase(c.session->activeId);
     return Error(c, "0");
+}
+
+// The enterprise's white-list file information: a white-list account gets its enterprise
+// fields, the upload's base name and the FTP host; any other account an empty ECCode.
+PageReply SimService::WhiteFile(PageContext& c) {
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0");
+    if (c.account->userType == "白名单用户") {
+        r.Field("ECCode", "EC" + c.account->id)
+            .Field("ECName", "鸥讯演示企业")
+            .Field("PrdOrdNum", "PRD-" + c.account->id)
+            .Field("ServiceCode", "SVC1001")
+            .Field("ServiceName", "企业短信白名单")
+            .Field("JobID", c.account->whiteJobId.empty() ? "WL_" + c.account->id : c.account->whiteJobId)
+            .Field("FTPIP", m_ftpHost);
+    } else {
+        r.Field("ECCode", "");
+    }
+    return Xml(r);
 }
 
 PageReply SimService::TmContentKg(PageContext& c) {

@@ -34,6 +34,8 @@ public:
     bool Open(std::string* error);
     // "127.0.0.1:PORT": the address "GetPara.asp" names so the client keeps talking to us.
     void SetOwnAddress(std::string hostPort);
+    // The FTP host "WhiteFile.asp" names for white-list uploads.
+    void SetFtpHost(std::string host);
 
     bool HasPage(const std::string& page) const;
     // The bytes of an uploaded database copy by its download name; false when unknown.
@@ -81,6 +83,7 @@ private:
     PageReply TmContent(PageContext& c);
     PageReply TmContentX(PageContext& c);
     PageReply WhitelistTx(PageContext& c);
+    PageReply WhiteFile(PageContext& c);
     PageReply FetchSms(PageContext& c);
     PageReply FetchSendStat(PageContext& c);
     PageReply MessSmsQuery(PageContext& c);
@@ -135,6 +138,7 @@ private:
 
     std::string m_statePath;
     std::string m_ownAddress = "127.0.0.1";
+    std::string m_ftpHost = "127.0.0.1";
     std::map<std::string, PageEntry> m_pages;
     mutable std::mutex m_mutex;
     std::mutex m_saveMutex;

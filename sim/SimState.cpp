@@ -100,6 +100,7 @@ Json AccountToJson(const SimAccount& a) {
         for (const auto& [phone, parts] : a.whiteFailures) failures[phone] = parts;
         j["whiteFailures"] = failures;
     }
+    if (!a.whiteJobId.empty()) j["whiteJobId"] = a.whiteJobId;
     Json users = Json::array();
     for (const auto& [name, u] : a.users) users.push_back(UserToJson(u));
     j["users"] = users;
@@ -145,6 +146,7 @@ void AccountFromJson(const Json& j, SimAccount& a) {
     ReadInt(j, "validationCode", a.validationCode);
     if (Member(j, "agentLines").is_array()) a.agentLines = ReadStringList(Member(j, "agentLines"));
     ReadInt(j, "whiteListSwitch", a.whiteListSwitch);
+    ReadString(j, "whiteJobId", a.whiteJobId);
     if (Member(j, "whiteList").is_array()) {
         auto v = ReadStringList(Member(j, "whiteList"));
         a.whiteList = {v.begin(), v.end()};

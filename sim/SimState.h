@@ -64,6 +64,7 @@ struct SimAccount {
     std::string authorisationText;     // "TmContent.asp" WContent: the authorisation-request text
     // Parts refused for lack of authorisation, by number, until "WhitelistTX.asp" reports them.
     std::map<std::string, long long> whiteFailures;
+    std::string whiteJobId;            // "WhiteFile.asp" JobID; empty: "WL_" + id
     std::map<std::string, SimUser> users;
     std::deque<ReplyItem> replies;     // waiting for "FetchSMS.asp"
     std::deque<ReportItem> reports;    // waiting for "FetchSendStat.asp"

@@ -1,5 +1,5 @@
 // dovl-sim: a stand-in for the message service on 127.0.0.1, for tests and the demo.
-//   dovl-sim --port 0 --state FILE [--tick-ms N] [--save-interval-ms N]
+//   dovl-sim --port 0 --state FILE [--tick-ms N] [--save-interval-ms N] [--ftp-host HOST]
 // Prints "listening on PORT" once it accepts connections; SIGTERM or SIGINT ends it cleanly,
 // with the state written to FILE.
 #include <pthread.h>
@@ -19,7 +19,7 @@
 namespace {
 
 void Usage() {
-    std::fprintf(stderr, "usage: dovl-sim --port PORT --state FILE [--tick-ms N] [--save-interval-ms N]\n");
+    std::fprintf(stderr, "usage: dovl-sim --port PORT --state FILE [--tick-ms N] [--save-interval-ms N] [--ftp-host HOST]\n");
 }
 
 bool ReadInt(const char* text, int lo, int hi, int& out) {
@@ -35,12 +35,17 @@ bool ReadInt(const char* text, int lo, int hi, int& out) {
 int main(int argc, char** argv) {
     int port = -1, tickMs = 500, saveMs = 1000;
     std::string statePath;
+    std::string ftpHost = "127.0.0.1";
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
         if (a == "--port" && hasValue && ReadInt(argv[++i], 0, 65535, port)) continue;
         if (a == "--state" && hasValue) {
             statePath = argv[++i];
+            continue;
+        }
+        if (a == "--ftp-host" && hasValue) {
+            ftpHost = argv[++i];
             continue;
         }
         if (a == "--tick-ms" && hasValue && ReadInt(argv[++i], 1, 3600000, tickMs)) continue;
@@ -74,6 +79,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     service.SetOwnAddress("127.0.0.1:" + std::to_string(bound));
+    service.SetFtpHost(ftpHost);
     if (!service.SaveIfDirty()) {
         std::fprintf(stderr, "dovl-sim: cannot write %s\n", statePath.c_str());
         return 1;

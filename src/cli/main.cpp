@@ -17,6 +17,7 @@
 #include "RemindCommand.h"
 #include "RepliesCommand.h"
 #include "TalkCommand.h"
+#include "WhiteListCommand.h"
 #include "ConsoleUiPort.h"
 #include "admin/SystemSettings.h"
 #include "app/AppContext.h"
@@ -67,6 +68,10 @@ void Usage() {
         "  remind   add --account A --user U [--password-file F] --at \"YYYY-MM-DD HH:MM\" --to \"N;N\" --text TEXT\n"
         "           remind list --account A | remind cancel --account A --user U [--password-file F] ID...\n"
         "           task reminders: submitted as scheduled jobs, listed, cancelled (cancel needs --yes)\n"
+        "  whitelist upload --account A --user U [--password-file F] [--source failed|made|all|folder NAME|new]\n"
+        "           whitelist status --account A --user U [--password-file F]\n"
+        "           uploads a white-list sheet to the service's FTP server (contact sources need --yes),\n"
+        "           or prints the white-list file information and the failed-number counters\n"
         "  talk     --account A list | --account A --user U [--password-file F] NUMBER TEXT\n"
         "           lists the conversations with their unread counts, or answers NUMBER with TEXT\n"
         "  backup   --account A [--user U] [--to FILE | --to-service]\n"
@@ -207,6 +212,7 @@ int main(int argc, char** argv) {
     else if (a.command == "phrases") rc = cli::RunPhrases(ctx, ui, argc, argv);
     else if (a.command == "archive") rc = cli::RunArchive(ctx, ui, a);
     else if (a.command == "remind") rc = cli::RunRemind(ctx, client, ui, argc, argv);
+    else if (a.command == "whitelist") rc = cli::RunWhiteList(ctx, client, ui, argc, argv);
     else if (a.command == "talk") rc = cli::RunTalk(ctx, client, ui, a);
     else if (a.command == "backup") rc = cli::RunBackup(ctx, client, ui, argc, argv);
     else if (a.command == "restore") rc = cli::RunRestore(ctx, client, ui, argc, argv);

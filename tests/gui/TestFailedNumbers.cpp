@@ -12,7 +12,9 @@
 
 #include "CommandIds.h"
 #include "GuiFixture.h"
+#include "addressbook/CMgrCardView.h"
 #include "records/CRecordView.h"
+#include "records/CWiteTypePort.h"
 #include "records/CWhiteCiew.h"
 #include "records/RecordServices.h"
 #include "store/CADORecordset.h"
@@ -76,7 +78,7 @@ void TestFailedNumbers::pageFiltersPagesDeletesCopiesAndClears() {
 
     CWhiteCiew view(frame);
     QVERIFY(view.NotWhiteListedButton()->isChecked());
-    QVERIFY(!view.Button(QStringLiteral("上传白名单"))->isEnabled());  // not built yet
+    QVERIFY(view.Button(QStringLiteral("上传白名单"))->isEnabled());
     QCOMPARE(view.CounterLabel()->text(), QStringLiteral("记录：621 条数：624"));
     QCOMPARE(view.Model()->rowCount(), 500);
     QCOMPARE(view.Model()->index(0, 2).data().toString(), QStringLiteral("13800000003"));  // newest first
@@ -156,6 +158,59 @@ void TestFailedNumbers::archivingHookAndHistoryCommand() {
     frame.ExecuteCommand(kCmdHistory);
     QCOMPARE(title, QStringLiteral("查看历史备份记录"));
     QCOMPARE(shownFolder, folder);
+}
+
+}  // namespace dovl
+
+namespace dovl {
+
+void TestFailedNumbers::whiteListUploadCommands() {
+    GuiFixture fx;
+    CMainFrame& frame = fx.Frame();
+    AppContext& ctx = fx.Ctx();
+    QVERIFY(EnsureFailedNumberTable(ctx.db));
+    Failed(ctx, "13800000001", 1, "非白名单号码");
+
+    // The source dialog: the first choice unless another is checked.
+    {
+        CWiteTypePort dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("生成白名单上传文件"));
+        QCOMPARE(dialog.Choice(), WhiteListSource::Kind::FailedNotWhiteListed);
+        dialog.AllButton()->setChecked(true);
+        QCOMPARE(dialog.Choice(), WhiteListSource::Kind::FailedAll);
+        dialog.FileMadeButton()->setChecked(true);
+        QCOMPARE(dialog.Choice(), WhiteListSource::Kind::FailedFileMade);
+    }
+
+    CWhiteCiew view(frame);
+    int asked = 0;
+    std::optional<WhiteListSource::Kind> choice;
+    view.SetUploadTypeChooser([&] {
+        ++asked;
+        return choice;
+    });
+    const std::size_t shown = fx.Texts().size();
+    view.Button(QStringLiteral("上传白名单"))->click();  // cancelled
+    QCOMPARE(asked, 1);
+    QCOMPARE(frame.StatusText(), QStringLiteral("操作完成....."));
+    QCOMPARE(fx.Texts().size(), shown);
+    choice = WhiteListSource::Kind::FailedAll;
+    ctx.session.Online = false;
+    view.Button(QStringLiteral("上传白名单"))->click();
+    QCOMPARE(fx.Texts().back(), std::string("请先登录！"));
+    QCOMPARE(CountRows(ctx, "SELECT COUNT(*) FROM 失败号码表 WHERE 状态 = '非白名单号码'"), 1);
+
+    // The address book's three commands are live and ask for a login first.
+    CMgrCardView book(frame);
+    for (const QString& text : {QStringLiteral("上传选中目录至白名单"), QStringLiteral("上传最新号码至白名单"),
+                                QStringLiteral("上传白名单")}) {
+        QAction* command = book.Command(text);
+        QVERIFY2(command && command->isEnabled(), qPrintable(text));
+        const std::size_t before = fx.Texts().size();
+        command->trigger();
+        QCOMPARE(fx.Texts().size(), before + 1);
+        QCOMPARE(fx.Texts().back(), std::string("请先登录！"));
+    }
 }
 
 }  // namespace dovl

@@ -11,6 +11,7 @@ private slots:
     void tabOnlyForAccountsWithWhiteListGroup();
     void pageFiltersPagesDeletesCopiesAndClears();
     void archivingHookAndHistoryCommand();
+    void whiteListUploadCommands();
 };
 
 }  // namespace dovl

@@ -28,6 +28,9 @@ IniSettings LoadIniSettings(const IniFile& setup, const IniFile& setupNew) {
     s.TrayIcon = setup.GetInt(kIniSection, "NOTIFYICON");
     s.UseDomainName = setup.GetInt(kIniSection, "YuName");
     s.AutoSaveDBName = setup.GetInt(kIniSection, "AutoSaveDBName");
+    s.WhiteListFtpPort = setup.GetInt(kIniSection, "WhiteListFtpPort", kDefaultWhiteListFtpPort);
+    s.WhiteListFtpUser = setup.GetString(kIniSection, "WhiteListFtpUser", kDefaultWhiteListFtpUser);
+    s.WhiteListFtpPassword = setup.GetString(kIniSection, "WhiteListFtpPassword", kDefaultWhiteListFtpPassword);
     setup.WriteString(kIniSection, "CurVersion", kCurVersion);
     s.TrayIcon = setupNew.GetInt(kIniSection, "NOTIFYICON");
     s.UseDomainName = setupNew.GetInt(kIniSection, "YuName");

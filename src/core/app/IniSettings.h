@@ -12,6 +12,12 @@ inline constexpr const char* kSetupIniName = "setup.ini";
 inline constexpr const char* kSetupNewIniName = "setupNew.ini";
 inline constexpr const char* kCurVersion = "7.0";
 
+// The FTP account of the white-list upload (setup.ini WhiteListFtpPort, WhiteListFtpUser,
+// WhiteListFtpPassword); these are the values used when a key is missing.
+inline constexpr int kDefaultWhiteListFtpPort = 8210;
+inline constexpr const char* kDefaultWhiteListFtpUser = "QorvSoft";
+inline constexpr const char* kDefaultWhiteListFtpPassword = "3Pobex72Ki!";
+
 struct IniSettings {
     bool UsePost = true;          // SubmitWay: POST batches of 1000, else GET batches of 100
     int NumbersPerSubmit = 1000;
@@ -22,6 +28,9 @@ struct IniSettings {
     int UseDomainName = 0;        // YuName (setupNew.ini)
     int AutoSaveDBName = 0;       // (setupNew.ini)
     int WhiteListCounter = 0;     // WhiteList (setupNew.ini)
+    int WhiteListFtpPort = kDefaultWhiteListFtpPort;
+    std::string WhiteListFtpUser = kDefaultWhiteListFtpUser;
+    std::string WhiteListFtpPassword = kDefaultWhiteListFtpPassword;  // never logged
 };
 
 // Applies SubmitWay: "Post" exactly selects POST/1000, other non-empty text GET/100, and an

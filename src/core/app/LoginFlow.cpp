@@ -12,6 +12,7 @@
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
 #include "records/WhiteListAuth.h"
+#include "records/WhiteListUpload.h"
 #include "service/ServiceClient.h"
 #include "service/ServiceConventions.h"
 #include "service/SysLog.h"
@@ -214,6 +215,8 @@ void LoginFlow::OnlineStart(bool withExchanges, const LoginInput& input) {
         SyncAuthorisedNumbers(m_ctx, m_client, m_ui);
         m_ui.SetStatusText("与服务器保持连接成功");
     }
+    // The enterprise's white-list file information (empty for other accounts).
+    if (withExchanges) FetchWhiteFileInfo(m_ctx, m_client);
 }
 
 LoginResult LoginFlow::Run(LoginInput& input) {

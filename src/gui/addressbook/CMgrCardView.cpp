@@ -29,7 +29,9 @@
 #include "addressbook/CustomColumns.h"
 #include "addressbook/ContactExport.h"
 #include "records/CSearchHisDlg.h"
+#include "platform/DateTime.h"
 #include "records/ContactSearch.h"
+#include "records/WhiteListUpload.h"
 #include "widgets/CFolderTree.h"
 #include "widgets/ExportFile.h"
 #include "widgets/ContactTableModel.h"
@@ -38,8 +40,6 @@ namespace dovl {
 
 namespace {
 
-// What a command whose screen is not part of this build says when pointed at.
-const QString kNotYetAvailable = QStringLiteral("该功能尚未开放");
 constexpr int kSerialWidth = 50;
 
 // Counts an operation of the view for the length of its scope.
@@ -67,8 +67,7 @@ CMgrCardView::CMgrCardView(CMainFrame& frame, QWidget* parent)
     buttons->addWidget(Button(QStringLiteral("删除名片"), &CMgrCardView::DeleteContacts));
     buttons->addWidget(Button(QStringLiteral("导入名片"), &CMgrCardView::ImportContacts));
     buttons->addWidget(ExportButton());
-    for (const QString& text : {QStringLiteral("上传白名单")})
-        buttons->addWidget(UnavailableButton(text));
+    buttons->addWidget(UploadButton());
     buttons->addWidget(Button(QStringLiteral("高级"), &CMgrCardView::AdvancedSearch));
     buttons->addStretch(1);
 
@@ -150,7 +149,7 @@ CMgrCardView::CMgrCardView(CMainFrame& frame, QWidget* parent)
     m_listMenu->addSeparator();
     AddCommand(m_listMenu, QStringLiteral("自定义列"), &CMgrCardView::EditColumns);
     AddCommand(m_listMenu, QStringLiteral("短信发送"), &CMgrCardView::SendToSelected);
-    AddUnavailable(m_listMenu, QStringLiteral("上传白名单"));
+    AddCommand(m_listMenu, QStringLiteral("上传白名单"), &CMgrCardView::UploadSelectedToWhiteList);
     connect(m_tree, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_treeMenu->popup(m_tree->viewport()->mapToGlobal(pos)); });
     connect(m_table, &QWidget::customContextMenuRequested, this,
@@ -186,24 +185,40 @@ QPushButton* CMgrCardView::ExportButton() {
     return b;
 }
 
-QPushButton* CMgrCardView::UnavailableButton(const QString& text) {
-    auto* b = new QPushButton(text, this);
-    b->setEnabled(false);
-    b->setToolTip(kNotYetAvailable);
+QPushButton* CMgrCardView::UploadButton() {
+    auto* b = new QPushButton(QStringLiteral("上传白名单"), this);
+    auto* menu = new QMenu(b);
+    AddCommand(menu, QStringLiteral("上传选中目录至白名单"), &CMgrCardView::UploadFolderToWhiteList);
+    AddCommand(menu, QStringLiteral("上传最新号码至白名单"), &CMgrCardView::UploadNewToWhiteList);
+    b->setMenu(menu);
     return b;
+}
+
+void CMgrCardView::RunWhiteListUpload(const WhiteListSource& source, const std::string& folderName) {
+    if (!ConfirmContactWhiteListUpload(m_ctx, m_ui, source, folderName)) return;
+    BusyScope busy(m_busy);
+    // The transfer blocks the window until it ends.
+    WaitCursor wait;
+    SystemClock clock;
+    UploadWhiteList(m_ctx, m_frame.Client(), m_ui, source, clock);
+}
+
+void CMgrCardView::UploadFolderToWhiteList() {
+    RunWhiteListUpload(WhiteListSource::OfFolder(CurrentFolder()), m_tree->CurrentFolderName().toStdString());
+}
+
+void CMgrCardView::UploadNewToWhiteList() { RunWhiteListUpload(WhiteListSource::After(m_ctx.ini.WhiteListCounter), {}); }
+
+void CMgrCardView::UploadSelectedToWhiteList() {
+    const ContactSelection sel = Selection();
+    // The Ctrl+A selection stands for the whole folder, loaded or not.
+    if (sel.WholeFolder()) return UploadFolderToWhiteList();
+    RunWhiteListUpload(WhiteListSource::OfNumbers(sel.numbers), {});
 }
 
 QAction* CMgrCardView::AddCommand(QMenu* menu, const QString& text, void (CMgrCardView::*slot)()) {
     QAction* a = menu->addAction(text);
     connect(a, &QAction::triggered, this, slot);
-    m_commands.insert(text, a);
-    return a;
-}
-
-QAction* CMgrCardView::AddUnavailable(QMenu* menu, const QString& text) {
-    QAction* a = menu->addAction(text);
-    a->setEnabled(false);
-    a->setToolTip(kNotYetAvailable);
     m_commands.insert(text, a);
     return a;
 }

@@ -29,6 +29,7 @@ class CImportCardDialog;
 class CMainFrame;
 class ContactTableModel;
 class UiPort;
+struct WhiteListSource;
 
 class CMgrCardView : public QWidget {
     Q_OBJECT
@@ -66,6 +67,11 @@ public:
     // "导出名片": the chosen folder's contacts, or every contact, to a workbook.
     void ExportFolderContacts();
     void ExportAllFolders();
+    // "上传白名单": the chosen folder, the contacts added since the last such upload, or the
+    // selected rows, sent to the white list.
+    void UploadFolderToWhiteList();
+    void UploadNewToWhiteList();
+    void UploadSelectedToWhiteList();
     void QuickSearch();
     // "高级": the advanced search dialog, over all folders or the current one.
     void AdvancedSearch();
@@ -91,9 +97,9 @@ protected:
 
 private:
     QAction* AddCommand(QMenu* menu, const QString& text, void (CMgrCardView::*slot)());
-    QAction* AddUnavailable(QMenu* menu, const QString& text);
     QPushButton* Button(const QString& text, void (CMgrCardView::*slot)());
-    QPushButton* UnavailableButton(const QString& text);
+    QPushButton* UploadButton();
+    void RunWhiteListUpload(const WhiteListSource& source, const std::string& folderName);
     QPushButton* ExportButton();
     void ReloadTree();
     void FillList(int folder);

@@ -18,6 +18,8 @@
 #include "CMainFrame.h"
 #include "QtUiPort.h"
 #include "app/AppContext.h"
+#include "platform/DateTime.h"
+#include "records/CWiteTypePort.h"
 
 namespace dovl {
 namespace {
@@ -30,6 +32,11 @@ constexpr int kNumberColumn = 2;
 
 CWhiteCiew::CWhiteCiew(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_frame(frame) {
     m_choosePath = FileDialogPathChooser(this);
+    m_chooseType = [this]() -> std::optional<WhiteListSource::Kind> {
+        CWiteTypePort dialog(this);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.Choice();
+    };
     m_model = new QStandardItemModel(this);
     m_table = MakeRecordTable(this, m_model);
     m_counter = new QLabel(QStringLiteral("记录：0 条数：0"), this);
@@ -65,10 +72,7 @@ CWhiteCiew::CWhiteCiew(CMainFrame& frame, QWidget* parent) : QWidget(parent), m_
         return b;
     };
     QPushButton* exportButton = button(QStringLiteral("导出记录"), &CWhiteCiew::ExportList);
-    // The white-list upload is not built yet: its button stays disabled.
-    QPushButton* upload = button(QStringLiteral("上传白名单"), nullptr);
-    upload->setEnabled(false);
-    upload->setToolTip(QStringLiteral("该功能尚未开放"));
+    QPushButton* upload = button(QStringLiteral("上传白名单"), &CWhiteCiew::UploadWhiteListFile);
     QPushButton* clear = button(QStringLiteral("清除所有"), &CWhiteCiew::ClearAll);
     QPushButton* del = button(QStringLiteral("删除记录"), &CWhiteCiew::DeleteSelected);
 
@@ -94,6 +98,22 @@ CWhiteCiew::~CWhiteCiew() = default;
 
 QAction* CWhiteCiew::Command(const QString& text) const { return m_menu->findChild<QAction*>(text); }
 QPushButton* CWhiteCiew::Button(const QString& text) const { return findChild<QPushButton*>(text); }
+
+void CWhiteCiew::UploadWhiteListFile() {
+    const std::optional<WhiteListSource::Kind> kind = m_chooseType ? m_chooseType() : std::nullopt;
+    if (!kind) {
+        m_frame.Ui().SetStatusText("操作完成.....");
+        return;
+    }
+    {
+        // The transfer blocks the window until it ends.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        SystemClock clock;
+        UploadWhiteList(m_frame.Context(), m_frame.Client(), m_frame.Ui(), WhiteListSource::Failed(*kind), clock);
+        QApplication::restoreOverrideCursor();
+    }
+    Refresh();
+}
 
 void CWhiteCiew::OnUpdate(int hint) {
     if (hint == kHintFailedNumbers || hint == kHintAddressBook || hint == 0) Refresh();

@@ -4,12 +4,15 @@
 // list is scrolled to its end), with the counters, delete, clear, copy and export. Reloads on
 // the hint 229 of the abnormal-number check.
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "records/FailedNumbers.h"
 #include "records/RecordTableHelpers.h"
+#include "records/WhiteListUpload.h"
 
 class QAction;
 class QLabel;
@@ -43,6 +46,11 @@ public:
     void CopyNumbers();
     void ExportList();
     void SetExportPathChooser(ExportPathChooser chooser) { m_choosePath = std::move(chooser); }
+    // "上传白名单": the source chosen in CWiteTypePort (none when cancelled), then the upload;
+    // the list reloads afterwards.
+    void UploadWhiteListFile();
+    using UploadTypeChooser = std::function<std::optional<WhiteListSource::Kind>()>;
+    void SetUploadTypeChooser(UploadTypeChooser chooser) { m_chooseType = std::move(chooser); }
 
     QTableView* Table() const { return m_table; }
     QStandardItemModel* Model() const { return m_model; }
@@ -62,6 +70,7 @@ private:
     std::vector<FailedNumberRow> m_rows;
     bool m_more = false;
     ExportPathChooser m_choosePath;
+    UploadTypeChooser m_chooseType;
     QStandardItemModel* m_model = nullptr;
     QTableView* m_table = nullptr;
     QLabel* m_counter = nullptr;
