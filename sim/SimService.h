@@ -92,6 +92,15 @@ private:
     PageReply GetSmsRespond(PageContext& c);
     PageReply SetSmsRespond(PageContext& c);
     PageReply DownloadDb(PageContext& c);
+    // User management.
+    PageReply GetUserInfo(PageContext& c);
+    PageReply GetSignNames(PageContext& c);
+    PageReply AddAccount(PageContext& c);
+    PageReply DelAccount(PageContext& c);
+    PageReply ModifyAccount(PageContext& c);
+    PageReply AssignSmss(PageContext& c);
+    PageReply ChangeSignName(PageContext& c);
+    PageReply ModifyAccountName(PageContext& c);
     // "UploadDB.asp" takes an XML document, not form text.
     PageReply UploadDb(const std::string& raw);
     std::string BackupFolder() const { return m_statePath + ".backups/"; }

@@ -14,6 +14,7 @@
 #include "ContactsCommand.h"
 #include "PhrasesCommand.h"
 #include "RemindCommand.h"
+#include "UsersCommand.h"
 #include "RepliesCommand.h"
 #include "TalkCommand.h"
 #include "ConsoleUiPort.h"
@@ -67,6 +68,9 @@ void Usage() {
         "           task reminders: submitted as scheduled jobs, listed, cancelled (cancel needs --yes)\n"
         "  talk     --account A list | --account A --user U [--password-file F] NUMBER TEXT\n"
         "           lists the conversations with their unread counts, or answers NUMBER with TEXT\n"
+        "  users    --account A --user U [--password-file F] list | add NAME --new-password-file F [--sign TEXT]\n"
+        "           | allot NAME COUNT | delete NAME | reset NAME | passwd --new-password-file F\n"
+        "           sub-accounts of the administrator (allot: negative COUNT takes back; delete needs --yes)\n"
         "\n"
         "exit codes: 0 done, 1 refused or failed, 2 usage error\n";
 }
@@ -193,6 +197,7 @@ int main(int argc, char** argv) {
     else if (a.command == "archive") rc = cli::RunArchive(ctx, ui, a);
     else if (a.command == "remind") rc = cli::RunRemind(ctx, client, ui, argc, argv);
     else if (a.command == "talk") rc = cli::RunTalk(ctx, client, ui, a);
+    else if (a.command == "users") rc = cli::RunUsers(ctx, client, ui, argc, argv);
     else Usage();
     // Whatever the command's outcome, a session it logged in to ends here.
     cli::EndSession(ctx, client, ui);
