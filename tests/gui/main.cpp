@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QtTest>
 
+#include "TestAccountMgr.h"
 #include "TestAddressBook.h"
 #include "TestBirthWish.h"
 #include "TestExportFile.h"
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestReminders t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestAccountMgr t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;
