@@ -143,6 +143,14 @@ SimService::SimService(std::string statePath) : m_statePath(std::move(statePath)
         {"GetSMSBill.asp", {&SimService::GetSmsBill, true}},
         {"QueryPurchaseInfo.asp", {&SimService::QueryPurchaseInfo, true}},
         {"FanPurchaseInfo.asp", {&SimService::FanPurchaseInfo, true}},
+        {"GetUserInfo.asp", {&SimService::GetUserInfo, true}},
+        {"GetSignNames.asp", {&SimService::GetSignNames, true}},
+        {"AddAccount.asp", {&SimService::AddAccount, true}},
+        {"DelAccount.asp", {&SimService::DelAccount, true}},
+        {"ModifyAccount.asp", {&SimService::ModifyAccount, true}},
+        {"AssignSMSs.asp", {&SimService::AssignSmss, true}},
+        {"ChangeSignName.asp", {&SimService::ChangeSignName, true}},
+        {"ModifyAccountName.asp", {&SimService::ModifyAccountName, true}},
         {"UploadDB.asp", {nullptr, false}},
     };
 }
@@ -270,6 +278,13 @@ void SimService::SeedDemo() {
     demo.purchases = {{daysAgo(95), 50000, "3500.00", "客服 李明", "银行转帐"},
                       {daysAgo(40), 30000, "2100.00", "客服 李明", "银行转帐"},
                       {daysAgo(8), 20000, "1400.00", "在线充值", "支付宝"}};
+    demo.users["zhang01"].signNameId = "1";
+    demo.companyName = "演示科技有限公司";
+    demo.addr = "北京市海淀区演示路1号";
+    demo.contact = "王经理";
+    demo.phone = "010-12345678";
+    demo.email = "demo@example.com";
+    demo.signNames = {{"1", "【演示】"}, {"2", "【演示销售部】"}};
     m_state.accounts[demo.id] = demo;
 
     SimAccount trial;
@@ -1233,6 +1248,191 @@ bool SimService::BackupFile(const std::string& token, std::string& bytes) {
     for (const auto& [id, acc] : m_state.accounts)
         if (acc.backupToken == token) return ReadFile(BackupFolder() + token, bytes);
     return false;
+}
+
+}  // namespace dovl::sim
+
+namespace dovl::sim {
+
+// ---------------------------------------------------------------------------------------------
+// User management: the administrator's view of the account's users, balances moved between
+// the administrator and a sub-user, passwords and names.
+
+namespace {
+
+// The account's signatures: its list, or its signName under ID "1" when it has none.
+std::vector<SimSignName> SignsOf(const SimAccount& a) {
+    if (!a.signNames.empty()) return a.signNames;
+    return {{"1", a.signName}};
+}
+
+bool HasSign(const SimAccount& a, const std::string& id) {
+    for (const SimSignName& s : SignsOf(a))
+        if (s.id == id) return true;
+    return false;
+}
+
+int SubUserCount(const SimAccount& a) {
+    int n = 0;
+    for (const auto& [name, u] : a.users)
+        if (u.rightType != 1) ++n;
+    return n;
+}
+
+bool IsHash(const std::string& s) {
+    if (s.size() != 40) return false;
+    for (char ch : s)
+        if (!((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'))) return false;
+    return true;
+}
+
+// A whole number in the int range, with an optional leading "-".
+bool ParseCount(const std::string& text, long long& out) {
+    size_t i = text.size() > 1 && text[0] == '-' ? 1 : 0;
+    if (i == text.size() || text.size() - i > 10) return false;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    if (v > 2147483647LL) return false;
+    out = text[0] == '-' ? -v : v;
+    return true;
+}
+
+}  // namespace
+
+PageReply SimService::GetUserInfo(PageContext& c) {
+    if (c.user->rightType != 1) return Error(c, "4001");
+    const SimAccount& a = *c.account;
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0")
+        .Field("TotalAccounts", a.totalAccounts)
+        .Field("UnusedAccounts", std::max(0, a.totalAccounts - SubUserCount(a)))
+        .Field("UserName", a.companyName)
+        .Field("Addr", a.addr)
+        .Field("Contact", a.contact)
+        .Field("Phone", a.phone)
+        .Field("Email", a.email)
+        .BeginList("rsAccount");
+    for (const auto& [name, u] : a.users)
+        r.Item("AccountItem", {{"CurRemain", std::to_string(u.balance)}, {"SignNameID", u.signNameId}}, name);
+    r.EndList();
+    return Xml(r);
+}
+
+PageReply SimService::GetSignNames(PageContext& c) {
+    ReplyXml r(TopName(c.page));
+    r.Field("ErrorNum", "0").BeginList("rsSignName");
+    for (const SimSignName& s : SignsOf(*c.account)) r.Item("SignNameItem", {{"ID", s.id}}, s.text);
+    r.EndList();
+    return Xml(r);
+}
+
+PageReply SimService::AddAccount(PageContext& c) {
+    if (c.user->rightType != 1) return Error(c, "4001");
+    SimAccount& a = *c.account;
+    const std::string* name = c.params.Find("Account");
+    const std::string* hash = c.params.Find("Password");
+    const std::string* sign = c.params.Find("SignNameID");
+    if (!name || !hash || Trim(*name).empty() || *name != Trim(*name) || !IsHash(*hash)) return Error(c, "9004");
+    if (a.users.count(*name)) return Error(c, "4006");
+    if (SubUserCount(a) >= a.totalAccounts) return Error(c, "4003");
+    if (sign && !sign->empty() && !HasSign(a, *sign)) return Error(c, "4005");
+    SimUser u;
+    u.name = *name;
+    u.passwordHash = *hash;
+    u.rightType = 0;
+    u.curRight = 2;
+    u.signNameId = sign ? *sign : std::string();
+    a.users[*name] = u;
+    return Error(c, "0");
+}
+
+PageReply SimService::DelAccount(PageContext& c) {
+    if (c.user->rightType != 1) return Error(c, "4001");
+    SimAccount& a = *c.account;
+    const std::string* name = c.params.Find("Account");
+    if (!name) return Error(c, "9004");
+    auto it = a.users.find(*name);
+    if (it == a.users.end() || it->second.rightType == 1) return Error(c, "4004");
+    // What the user still held goes back to the administrator who deletes him.
+    c.user->balance += it->second.balance;
+    for (auto s = m_state.sessions.begin(); s != m_state.sessions.end();) {
+        if (s->second.account == a.id && s->second.user == *name) s = m_state.sessions.erase(s);
+        else ++s;
+    }
+    a.users.erase(it);
+    return Error(c, "0");
+}
+
+PageReply SimService::ModifyAccount(PageContext& c) {
+    const std::string* hash = c.params.Find("NewPassword");
+    if (!hash || !IsHash(*hash)) return Error(c, "9004");
+    const std::string* name = c.params.Find("Account");
+    if (!name) {
+        // A user's own password; a trial account may not change it.
+        if (c.account->userType == "试用用户") return Error(c, "6001");
+        c.user->passwordHash = *hash;
+        return Error(c, "0");
+    }
+    if (c.user->rightType != 1) return Error(c, "4001");
+    auto it = c.account->users.find(*name);
+    if (it == c.account->users.end()) return Error(c, "4004");
+    it->second.passwordHash = *hash;
+    return Error(c, "0");
+}
+
+PageReply SimService::AssignSmss(PageContext& c) {
+    if (c.user->rightType != 1) return Error(c, "4001");
+    const std::string* name = c.params.Find("Account");
+    const std::string* countText = c.params.Find("Count");
+    long long count = 0;
+    if (!name || !countText || !ParseCount(*countText, count) || count == 0) return Error(c, "9004");
+    auto it = c.account->users.find(*name);
+    if (it == c.account->users.end() || &it->second == c.user) return Error(c, "4004");
+    // A positive count moves messages from the administrator to the user, a negative one back.
+    SimUser& from = count > 0 ? *c.user : it->second;
+    SimUser& to = count > 0 ? it->second : *c.user;
+    const long long n = count > 0 ? count : -count;
+    if (from.balance < n) return Error(c, "4002");
+    from.balance -= n;
+    to.balance += n;
+    return Error(c, "0");
+}
+
+PageReply SimService::ChangeSignName(PageContext& c) {
+    if (c.user->rightType != 1) return Error(c, "4001");
+    const std::string* name = c.params.Find("Account");
+    const std::string* sign = c.params.Find("SignNameID");
+    if (!name || !sign) return Error(c, "9004");
+    auto it = c.account->users.find(*name);
+    if (it == c.account->users.end()) return Error(c, "4004");
+    if (!HasSign(*c.account, *sign)) return Error(c, "4005");
+    it->second.signNameId = *sign;
+    return Error(c, "0");
+}
+
+PageReply SimService::ModifyAccountName(PageContext& c) {
+    if (c.user->rightType != 1) return Error(c, "4001");
+    SimAccount& a = *c.account;
+    const std::string* oldName = c.params.Find("AccountOld");
+    const std::string* newName = c.params.Find("AccountNew");
+    const std::string* account = c.params.Find("UserID");
+    if (!oldName || !newName || !account || *account != a.id || Trim(*newName).empty() || *newName != Trim(*newName))
+        return Error(c, "9004");
+    auto it = a.users.find(*oldName);
+    if (it == a.users.end()) return Error(c, "4004");
+    if (*newName == *oldName) return Error(c, "0");
+    if (a.users.count(*newName)) return Error(c, "4006");
+    SimUser u = it->second;
+    u.name = *newName;
+    a.users.erase(it);
+    a.users[*newName] = u;
+    // Sessions of the renamed user stay valid under the new name.
+    for (auto& [id, s] : m_state.sessions)
+        if (s.account == a.id && s.user == *oldName) s.user = *newName;
+    return Error(c, "0");
 }
 
 }  // namespace dovl::sim

@@ -106,6 +106,15 @@ private:
     // Adds a line to the account's bill, dated now.
     void Bill(SimAccount& acc, const std::string& user, long long count, const std::string& kind,
               const std::string& remark);
+    // User management.
+    PageReply GetUserInfo(PageContext& c);
+    PageReply GetSignNames(PageContext& c);
+    PageReply AddAccount(PageContext& c);
+    PageReply DelAccount(PageContext& c);
+    PageReply ModifyAccount(PageContext& c);
+    PageReply AssignSmss(PageContext& c);
+    PageReply ChangeSignName(PageContext& c);
+    PageReply ModifyAccountName(PageContext& c);
     // "UploadDB.asp" takes an XML document, not form text.
     PageReply UploadDb(const std::string& raw);
     std::string BackupFolder() const { return m_statePath + ".backups/"; }

@@ -39,6 +39,7 @@ Json UserToJson(const SimUser& u) {
     j["curRight"] = u.curRight;
     j["balance"] = u.balance;
     j["enabled"] = u.enabled;
+    if (!u.signNameId.empty()) j["signNameId"] = u.signNameId;
     return j;
 }
 
@@ -55,6 +56,7 @@ void UserFromJson(const Json& j, SimUser& u) {
     ReadInt(j, "curRight", u.curRight);
     ReadLong(j, "balance", u.balance);
     if (Member(j, "enabled").is_boolean()) u.enabled = AsBool(Member(j, "enabled"));
+    ReadString(j, "signNameId", u.signNameId);
 }
 
 }  // namespace
@@ -82,6 +84,17 @@ Json AccountToJson(const SimAccount& a) {
     if (a.respondType != defaults.respondType) j["respondType"] = a.respondType;
     if (a.respondContent != defaults.respondContent) j["respondContent"] = a.respondContent;
     if (!a.backupToken.empty()) j["backupToken"] = a.backupToken;
+    if (a.totalAccounts != defaults.totalAccounts) j["totalAccounts"] = a.totalAccounts;
+    if (!a.companyName.empty()) j["companyName"] = a.companyName;
+    if (!a.addr.empty()) j["addr"] = a.addr;
+    if (!a.contact.empty()) j["contact"] = a.contact;
+    if (!a.phone.empty()) j["phone"] = a.phone;
+    if (!a.email.empty()) j["email"] = a.email;
+    if (!a.signNames.empty()) {
+        Json signs = Json::array();
+        for (const SimSignName& sn : a.signNames) signs.push_back(Json::array({sn.id, sn.text}));
+        j["signNames"] = signs;
+    }
     j["version"] = a.version;
     j["longSmsLen"] = a.longSmsLen;
     j["shortSmsLen"] = a.shortSmsLen;
@@ -135,6 +148,19 @@ void AccountFromJson(const Json& j, SimAccount& a) {
     ReadInt(j, "respondType", a.respondType);
     ReadString(j, "respondContent", a.respondContent);
     ReadString(j, "backupToken", a.backupToken);
+    ReadInt(j, "totalAccounts", a.totalAccounts);
+    ReadString(j, "companyName", a.companyName);
+    ReadString(j, "addr", a.addr);
+    ReadString(j, "contact", a.contact);
+    ReadString(j, "phone", a.phone);
+    ReadString(j, "email", a.email);
+    if (Member(j, "signNames").is_array()) {
+        a.signNames.clear();
+        for (const Json& sn : Items(Member(j, "signNames"))) {
+            const auto& f = Items(sn);
+            if (f.size() == 2) a.signNames.push_back({AsString(f[0]), AsString(f[1])});
+        }
+    }
     ReadString(j, "version", a.version);
     ReadInt(j, "longSmsLen", a.longSmsLen);
     ReadInt(j, "shortSmsLen", a.shortSmsLen);

@@ -19,6 +19,12 @@ struct SimUser {
     int curRight = 2;          // 2 or 4 receive replies; 3 or 4 manage users
     long long balance = 0;     // messages (billed parts) left
     bool enabled = true;
+    std::string signNameId;    // the user's signature, an ID of the account's signature list
+};
+
+// A signature the account may give its users ("GetSignNames.asp").
+struct SimSignName {
+    std::string id, text;
 };
 
 struct ReplyItem {
@@ -66,6 +72,12 @@ struct SimAccount {
     std::map<std::string, long long> whiteFailures;
     std::string whiteJobId;            // "WhiteFile.asp" JobID; empty: "WL_" + id
     std::map<std::string, SimUser> users;
+    // User management ("GetUserInfo.asp"): how many sub-users the account may hold, the
+    // company's details, and the signatures users may be given (empty: the account's signName
+    // with ID "1").
+    int totalAccounts = 10;
+    std::string companyName, addr, contact, phone, email;
+    std::vector<SimSignName> signNames;
     std::deque<ReplyItem> replies;     // waiting for "FetchSMS.asp"
     std::deque<ReportItem> reports;    // waiting for "FetchSendStat.asp"
     long long waitSerial = 0;          // last "GetSMSWaitID.asp" serial

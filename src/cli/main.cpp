@@ -15,6 +15,7 @@
 #include "ContactsCommand.h"
 #include "PhrasesCommand.h"
 #include "RemindCommand.h"
+#include "UsersCommand.h"
 #include "RepliesCommand.h"
 #include "TalkCommand.h"
 #include "WhiteListCommand.h"
@@ -83,6 +84,9 @@ void Usage() {
         "  bill     --account A --user U [--password-file F] [--month YYYY-MM] [--export FILE]\n"
         "           bill purchases --account A --user U [--password-file F] [--from D] [--to D] [--refunds]\n"
         "           the month's bill at the service with its totals, or the recharge records\n"
+        "  users    --account A --user U [--password-file F] list | add NAME --new-password-file F [--sign TEXT]\n"
+        "           | allot NAME COUNT | delete NAME | reset NAME | passwd --new-password-file F\n"
+        "           sub-accounts of the administrator (allot: negative COUNT takes back; delete needs --yes)\n"
         "\n"
         "exit codes: 0 done, 1 refused or failed, 2 usage error\n";
 }
@@ -217,6 +221,7 @@ int main(int argc, char** argv) {
     else if (a.command == "backup") rc = cli::RunBackup(ctx, client, ui, argc, argv);
     else if (a.command == "restore") rc = cli::RunRestore(ctx, client, ui, argc, argv);
     else if (a.command == "bill") rc = cli::RunBill(ctx, client, ui, a);
+    else if (a.command == "users") rc = cli::RunUsers(ctx, client, ui, argc, argv);
     else Usage();
     // Whatever the command's outcome, a session it logged in to ends here.
     cli::EndSession(ctx, client, ui);

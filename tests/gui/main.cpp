@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QtTest>
 
+#include "TestAccountMgr.h"
 #include "TestAddressBook.h"
 #include "TestAdmin.h"
 #include "TestBilling.h"
@@ -104,6 +105,10 @@ int main(int argc, char** argv) {
     }
     {
         dovl::TestBilling t;
+        failed += QTest::qExec(&t, argc, argv);
+    }
+    {
+        dovl::TestAccountMgr t;
         failed += QTest::qExec(&t, argc, argv);
     }
     return failed;

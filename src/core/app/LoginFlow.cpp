@@ -206,7 +206,8 @@ void LoginFlow::OnlineStart(bool withExchanges, const LoginInput& input) {
     }
     m_ui.SetLoginState("在线登录成功", true);
     m_ui.SetStatusText("与服务器保持连接成功");
-    if (Upper(input.user) == "ADMIN" && s.UserType != kTrialUserType)
+    m_adminWarned = Upper(input.user) == "ADMIN" && s.UserType != kTrialUserType;
+    if (m_adminWarned)
         m_ui.MessageBox("管理员admin的用户名称存在安全风险，请在用户管理模块中立即修改成其他名称！", "提示", MsgIcon::Information);
     WriteSysLog(m_ctx.InstallDir(), input.account + " " + input.user + " 在线登录成功");
     if (withExchanges && s.UserType == kWhiteListUserType) {
@@ -223,6 +224,7 @@ LoginResult LoginFlow::Run(LoginInput& input) {
     SessionInfo& s = m_ctx.session;
     m_loginCode.clear();
     m_created = false;
+    m_adminWarned = false;
 
     // 1. Input checks.
     input.account = Trim(input.account);
@@ -346,8 +348,8 @@ LoginResult LoginFlow::Run(LoginInput& input) {
     }
     CADODatabase& db = m_ctx.db;
     if (m_created &&
-        !db.Execute("INSERT INTO 帐号表 ( 密码,记住密码, 主服务器, 备份服务器,权限类型) VALUES (?,?, ?, ?,?)",
-                    {input.password, input.remember ? 1 : 0, s.SMSSvr, s.SMSSvr2, s.RightType})) {
+        !db.Execute("INSERT INTO 帐号表 ( 帐号, 用户, 密码,记住密码, 主服务器, 备份服务器,权限类型) VALUES (?,?,?,?, ?, ?,?)",
+                    {input.account, input.user, input.password, input.remember ? 1 : 0, s.SMSSvr, s.SMSSvr2, s.RightType})) {
         m_ui.MessageBox("本地数据库操作失败!", "错误", MsgIcon::Error);
         AbandonSession();
         return LoginResult::NotLoggedIn;
@@ -372,9 +374,11 @@ LoginResult LoginFlow::Run(LoginInput& input) {
     if (hasRows) {
         copyCredentials();
         writeLast();
+        // An online login also names the row's account and user, which the password change and
+        // the rename look the row up by.
         if (s.Online)
-            db.Execute("UPDATE 帐号表 SET 记住密码 = ?, 主服务器 =?, 备份服务器=?, 密码=? WHERE 权限类型 = ?",
-                       {input.remember ? 1 : 0, s.SMSSvr, s.SMSSvr2, input.password, s.RightType});
+            db.Execute("UPDATE 帐号表 SET 帐号 = ?, 用户 = ?, 记住密码 = ?, 主服务器 =?, 备份服务器=?, 密码=? WHERE 权限类型 = ?",
+                       {input.account, input.user, input.remember ? 1 : 0, s.SMSSvr, s.SMSSvr2, input.password, s.RightType});
         else
             db.Execute("UPDATE 帐号表 SET 记住密码 = ?, 密码=? WHERE 权限类型 = ?", {input.remember ? 1 : 0, input.password, s.RightType});
         if (s.Online) {

@@ -64,6 +64,8 @@ public:
     const std::string& LoginCode() const { return m_loginCode; }
     // True when Run created the account database.
     bool CreatedDatabase() const { return m_created; }
+    // True when the last Run warned that the user name "admin" should be changed.
+    bool AdminNameWarned() const { return m_adminWarned; }
 
 private:
     bool ReadLoginReply(const std::string& reply);
@@ -78,6 +80,7 @@ private:
     UiPort& m_ui;
     std::string m_loginCode;
     bool m_created = false;
+    bool m_adminWarned = false;
 };
 
 // The agent-signature notice shown as a balloon after an online login (built-in variants 1 to

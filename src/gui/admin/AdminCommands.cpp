@@ -7,6 +7,8 @@
 #include "CommandIds.h"
 #include "QtUiPort.h"
 #include "admin/Backup.h"
+#include "admin/CAccountMgrDialog.h"
+#include "admin/CChangePwdDialog.h"
 #include "admin/CRestoreDataDialog.h"
 #include "admin/CSysSetupDialog.h"
 #include "admin/SystemSettings.h"
@@ -38,6 +40,15 @@ void InstallAdminCommands(CMainFrame& frame, SessionKeeper& keeper) {
     frame.RegisterCommand(kCmdBackupServer, [f] { BackupToService(f->Context(), f->Client(), f->Ui()); });
     frame.RegisterCommand(kCmdRestore, [f] {
         CRestoreDataDialog dialog(*f, f);
+        dialog.exec();
+    });
+    // The frame checks the administrator right before it calls this.
+    frame.RegisterCommand(kCmdUserManage, [f] {
+        CAccountMgrDialog dialog(*f, f);
+        dialog.exec();
+    });
+    frame.RegisterCommand(kCmdChangePassword, [f] {
+        CChangePwdDialog dialog(*f, f);
         dialog.exec();
     });
     AppContext* ctx = &frame.Context();
