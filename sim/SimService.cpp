@@ -349,7 +349,7 @@ std::string SimService::Authenticate(PageContext& c) {
 PageReply SimService::HandlePage(const std::string& page, const std::string& verb, const std::string& raw,
                                  Json& decoded) {
     auto entry = m_pages.find(page);
-    if (entry == m_pages.end()) return PageReply{404, "not found", "text/plain"};
+    if (entry == m_pages.end()) return PageReply{404, "not found", "text/plain", Json()};
     if (page == "UploadDB.asp") {
         decoded = Json();
         std::lock_guard lock(m_mutex);

@@ -232,7 +232,6 @@ void CLoginView::OnLogin() {
     m_login->setEnabled(false);
     LoginFlow flow(m_ctx, m_client, m_ui);
     const LoginResult result = flow.Run(input);
-    m_adminWarned = flow.AdminNameWarned();
     m_login->setEnabled(true);
 
     // With the box checked the field keeps the hash that was sent, so the next login sends it unchanged.

@@ -44,8 +44,6 @@ public:
     // True while the password field stands for the stored 40-character hash of the account
     // (it then shows kMaskLength dots, and the hash is what a login sends).
     bool HoldsStoredHash() const { return m_holdsHash; }
-    // True when the last login warned about the user name "admin".
-    bool AdminNameWarned() const { return m_adminWarned; }
     const QString& CurVersion() const { return m_curVersion; }
 
 signals:
@@ -75,7 +73,6 @@ private:
     QLabel* m_intro[3];
     QString m_curVersion;
     bool m_holdsHash = false;
-    bool m_adminWarned = false;
     QString m_storedHash;
 };
 

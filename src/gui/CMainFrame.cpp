@@ -701,7 +701,6 @@ void CMainFrame::TickKeepAlive() {
 void CMainFrame::AfterLogin(LoginResult result) {
     if (result != LoginResult::Online && result != LoginResult::OfflineLocal) return;
     SessionInfo& session = m_ctx.session;
-    const bool adminWarned = LoginView() && LoginView()->AdminNameWarned();
     // The message being written survives a new login of the same account; another account
     // starts with an empty send screen and no numbers.
     if (m_sendDraft.account != session.Account) {
@@ -727,9 +726,6 @@ void CMainFrame::AfterLogin(LoginResult result) {
     // 8. On Fridays the weekend birthday greetings are offered.
     if (m_ctx.options.SendBirthday == 1 && QDate::currentDate().dayOfWeek() == 5) RunLater(kCmdBirthdayPrompt);
     run(m_hooks.historyArchiving);              // 9. the history archiving
-    // The warning about the user name "admin" leads the administrator to user management,
-    // where the name is changed.
-    if (adminWarned && session.Online && session.RightType == 1) RunLater(kCmdUserManage);
 }
 
 void CMainFrame::RequestExit() {

@@ -476,6 +476,9 @@ void ScreenshotTour::GrabCommandDialogs() {
     } shots[] = {
         {kCmdSettings, "settings.png"},
         {kCmdRestore, "restore.png"},
+        {kCmdUserManage, "users.png"},
+        {kCmdBillQuery, "bill.png"},
+        {kCmdPurchaseQuery, "purchase.png"},
     };
     for (const auto& shot : shots) {
         if (!m_frame.IsCommandEnabled(shot.command))

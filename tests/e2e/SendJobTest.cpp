@@ -498,7 +498,9 @@ TEST_F(SendTest, TwoUnansweredBatchesInARowAskWhetherToGoOn) {
         NormalSendOutcome out = NormalSend(*ctx, *client, ui, in, SystemClock());
         EXPECT_EQ(out.batches, c.batches);
         EXPECT_EQ(static_cast<int>(ui.questions.size()), c.questions);
-        if (c.questions > 0) EXPECT_EQ(ui.questions[0].rfind("服务器连续2批没有应答(超时或连接中断)，是否继续提交剩余的5个号码？", 0), 0u) << ui.questions[0];
+        if (c.questions > 0) {
+            EXPECT_EQ(ui.questions[0].rfind("服务器连续2批没有应答(超时或连接中断)，是否继续提交剩余的5个号码？", 0), 0u) << ui.questions[0];
+        }
         EXPECT_EQ(out.result, NormalSendResult::Failed);
         EXPECT_EQ(out.notSubmitted.size(), 9u - std::min(9u, 2u * c.batches));
         EXPECT_EQ(static_cast<int>(Details(out.groupId).size()), std::min(9, 2 * c.batches));
@@ -540,7 +542,9 @@ TEST_F(SendTest, TheBalanceIsReadBackAfterABatchWithoutAClearAnswer) {
         auto batches = Requests("SendMessSMS.asp");
         ASSERT_EQ(batches.size(), 3u);
         // (A request answered by the HTTP fault is journaled without its parameters.)
-        if (c.fault.is_null() || sim::AsInt(sim::Member(c.fault, "status"), 0) == 0) EXPECT_EQ(Param(batches[0], "Phones"), "13500135001;13500135002;13500135003");
+        if (c.fault.is_null() || sim::AsInt(sim::Member(c.fault, "status"), 0) == 0) {
+            EXPECT_EQ(Param(batches[0], "Phones"), "13500135001;13500135002;13500135003");
+        }
         EXPECT_EQ(Param(batches[1], "Phones"), "13600000000;13700000000;13800000000");
         EXPECT_EQ(Param(batches[2], "Phones"), "13900000000");
         EXPECT_EQ(Requests("GetSMSStock.asp").size(), c.fetch ? 1u : 0u);

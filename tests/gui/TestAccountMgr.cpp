@@ -131,7 +131,7 @@ void TestAccountMgr::changePasswordChecks() {
     QCOMPARE(fx.Texts(), std::vector<std::string>{kPasswordMix});
 }
 
-void TestAccountMgr::adminWarningOpensManager() {
+void TestAccountMgr::adminWarningNamesALiveCommand() {
     SimProcess sim;
     if (!sim.Start()) QSKIP(qPrintable(sim.Error()));
     GuiFixture fx(GuiFixture::IniLines{{"ServiceHost", sim.Host()}, {"ServiceDomain", sim.Host()}});
@@ -148,6 +148,11 @@ void TestAccountMgr::adminWarningOpensManager() {
     const auto texts = fx.Texts();
     QVERIFY(std::find(texts.begin(), texts.end(),
                       std::string("管理员admin的用户名称存在安全风险，请在用户管理模块中立即修改成其他名称！")) != texts.end());
+    // The module the warning names is there to use; the login does not open it by itself.
+    QCoreApplication::processEvents();
+    QCOMPARE(opened, 0);
+    QVERIFY(frame.IsCommandEnabled(kCmdUserManage));
+    frame.ExecuteCommand(kCmdMenuUserManage);
     QTRY_COMPARE(opened, 1);
 }
 

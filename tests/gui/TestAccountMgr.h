@@ -1,6 +1,6 @@
 #pragma once
 // User management against dovl-sim: the manager's list, the add and distribution dialogs'
-// checks, the password dialog, and the admin-name warning leading to the manager.
+// checks, the password dialog, and the admin-name warning naming a live command.
 #include <QObject>
 
 namespace dovl {
@@ -10,7 +10,7 @@ class TestAccountMgr : public QObject {
 private slots:
     void managerAddAndAllot();
     void changePasswordChecks();
-    void adminWarningOpensManager();
+    void adminWarningNamesALiveCommand();
 };
 
 }  // namespace dovl

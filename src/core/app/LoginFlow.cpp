@@ -206,8 +206,7 @@ void LoginFlow::OnlineStart(bool withExchanges, const LoginInput& input) {
     }
     m_ui.SetLoginState("在线登录成功", true);
     m_ui.SetStatusText("与服务器保持连接成功");
-    m_adminWarned = Upper(input.user) == "ADMIN" && s.UserType != kTrialUserType;
-    if (m_adminWarned)
+    if (Upper(input.user) == "ADMIN" && s.UserType != kTrialUserType)
         m_ui.MessageBox("管理员admin的用户名称存在安全风险，请在用户管理模块中立即修改成其他名称！", "提示", MsgIcon::Information);
     WriteSysLog(m_ctx.InstallDir(), input.account + " " + input.user + " 在线登录成功");
     if (withExchanges && s.UserType == kWhiteListUserType) {
@@ -224,7 +223,6 @@ LoginResult LoginFlow::Run(LoginInput& input) {
     SessionInfo& s = m_ctx.session;
     m_loginCode.clear();
     m_created = false;
-    m_adminWarned = false;
 
     // 1. Input checks.
     input.account = Trim(input.account);

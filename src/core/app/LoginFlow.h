@@ -64,8 +64,6 @@ public:
     const std::string& LoginCode() const { return m_loginCode; }
     // True when Run created the account database.
     bool CreatedDatabase() const { return m_created; }
-    // True when the last Run warned that the user name "admin" should be changed.
-    bool AdminNameWarned() const { return m_adminWarned; }
 
 private:
     bool ReadLoginReply(const std::string& reply);
@@ -80,7 +78,6 @@ private:
     UiPort& m_ui;
     std::string m_loginCode;
     bool m_created = false;
-    bool m_adminWarned = false;
 };
 
 // The agent-signature notice shown as a balloon after an online login (built-in variants 1 to

@@ -14,7 +14,7 @@ namespace {
 
 // The list opens what is chosen in the view; the view's reading clears the list's marks and,
 // with nothing left unread, the navigation's "(new)".
-void Join(CMainFrame& frame, CTalkListView* list, CTalkView* view) {
+void Join(CMainFrame& /*frame*/, CTalkListView* list, CTalkView* view) {
     if (!list || !view) return;
     QObject::connect(list, &CTalkListView::numberChosen, view, &CTalkView::OpenNumber, Qt::UniqueConnection);
     QObject::connect(view, &CTalkView::conversationRead, list, &CTalkListView::OnConversationRead, Qt::UniqueConnection);
