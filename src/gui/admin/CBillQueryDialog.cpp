@@ -153,6 +153,7 @@ void CBillQueryDialog::ShowChart() {
     auto* y = new QValueAxis;
     y->setRange(static_cast<qreal>(bottom), static_cast<qreal>(std::max(10LL, top)));
     y->setLabelFormat(QStringLiteral("%d"));
+    y->applyNiceNumbers();  // round tick values (0, 10, 20 …) rather than fractions of the top
     m_chart->addAxis(x, Qt::AlignBottom);
     m_chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(x);

@@ -166,6 +166,8 @@ void CWhiteCiew::Show() {
                     {QStringLiteral("序号"), QStringLiteral("姓名"), QStringLiteral("手机号码"), QStringLiteral("数量"),
                      QStringLiteral("接收时间"), QStringLiteral("状态")},
                     rows);
+    // The time reads on one line ("2026-12-13 14:36"), not wrapped under its date.
+    if (!rows.empty()) m_table->resizeColumnToContents(4);
 }
 
 void CWhiteCiew::DeleteSelected() {
