@@ -30,6 +30,22 @@ struct Args {
 };
 
 
+// One step of a verb's option scan: a valued option takes the next argument into `options`
+// (MissingValue when there is none), the global switches --yes and --verbose are passed over,
+// and anything else is left to the verb (Other).
+enum class OptionScan { Taken, Global, MissingValue, Other };
+template <class Names>
+OptionScan ScanOption(int argc, char** argv, int& i, const Names& valued, std::map<std::string, std::string>& options) {
+    const std::string arg = argv[i];
+    for (const char* v : valued) {
+        if (arg != v) continue;
+        if (i + 1 >= argc) return OptionScan::MissingValue;
+        options[arg] = argv[++i];
+        return OptionScan::Taken;
+    }
+    return arg == "--yes" || arg == "--verbose" ? OptionScan::Global : OptionScan::Other;
+}
+
 // The password from --password-file, else $DOVL_PASSWORD; never echoed.
 bool ReadPassword(const Args& a, std::string& password);
 

@@ -40,14 +40,11 @@ struct PhrasesArgs {
 bool ParsePhrases(int argc, char** argv, PhrasesArgs& a) {
     static const char* kValued[] = {"--data-dir", "--account", "--folder", "--new-folder", "--parent"};
     for (int i = 1; i < argc; ++i) {
+        const OptionScan scan = ScanOption(argc, argv, i, kValued, a.options);
+        if (scan == OptionScan::MissingValue) return false;
+        if (scan != OptionScan::Other) continue;
         const std::string arg = argv[i];
-        bool valued = false;
-        for (const char* v : kValued) valued = valued || arg == v;
-        if (valued) {
-            if (i + 1 >= argc) return false;
-            a.options[arg] = argv[++i];
-        } else if (arg == "--yes" || arg == "--verbose") {
-        } else if (arg.rfind("--", 0) == 0) {
+        if (arg.rfind("--", 0) == 0) {
             std::cerr << "unknown option " << arg << "\n";
             return false;
         } else {

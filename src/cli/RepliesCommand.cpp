@@ -27,14 +27,11 @@ bool ParseReplies(int argc, char** argv, std::map<std::string, std::string>& opt
     static const char* kValued[] = {"--data-dir", "--account", "--from", "--to", "--number"};
     bool seenVerb = false;
     for (int i = 1; i < argc; ++i) {
+        const OptionScan scan = ScanOption(argc, argv, i, kValued, options);
+        if (scan == OptionScan::MissingValue) return false;
+        if (scan != OptionScan::Other) continue;
         const std::string arg = argv[i];
-        bool valued = false;
-        for (const char* v : kValued) valued = valued || arg == v;
-        if (valued) {
-            if (i + 1 >= argc) return false;
-            options[arg] = argv[++i];
-        } else if (arg == "--yes" || arg == "--verbose") {
-        } else if (arg == "replies" && !seenVerb) {
+        if (arg == "replies" && !seenVerb) {
             seenVerb = true;
         } else {
             std::cerr << "unexpected argument " << arg << "\n";

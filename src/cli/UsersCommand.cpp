@@ -39,14 +39,11 @@ bool ParseUsers(int argc, char** argv, UsersArgs& r) {
     static const char* kValued[] = {"--data-dir", "--account", "--user", "--password-file", "--new-password-file", "--sign"};
     bool seenCommand = false;
     for (int i = 1; i < argc; ++i) {
+        const OptionScan scan = ScanOption(argc, argv, i, kValued, r.options);
+        if (scan == OptionScan::MissingValue) return false;
+        if (scan != OptionScan::Other) continue;
         const std::string arg = argv[i];
-        bool valued = false;
-        for (const char* v : kValued) valued = valued || arg == v;
-        if (valued) {
-            if (i + 1 >= argc) return false;
-            r.options[arg] = argv[++i];
-        } else if (arg == "--yes" || arg == "--verbose") {
-        } else if (arg == "users" && !seenCommand) {
+        if (arg == "users" && !seenCommand) {
             seenCommand = true;
         } else if (seenCommand && r.verb.empty()) {
             r.verb = arg;

@@ -39,13 +39,11 @@ bool ParseWhiteList(int argc, char** argv, WhiteListArgs& w) {
     static const char* kValued[] = {"--data-dir", "--account", "--user", "--password-file"};
     bool seenCommand = false;
     for (int i = 1; i < argc; ++i) {
+        const OptionScan scan = ScanOption(argc, argv, i, kValued, w.options);
+        if (scan == OptionScan::MissingValue) return false;
+        if (scan != OptionScan::Other) continue;
         const std::string arg = argv[i];
-        bool valued = false;
-        for (const char* v : kValued) valued = valued || arg == v;
-        if (valued) {
-            if (i + 1 >= argc) return false;
-            w.options[arg] = argv[++i];
-        } else if (arg == "--source") {
+        if (arg == "--source") {
             if (i + 1 >= argc) return false;
             w.source = argv[++i];
             if (w.source == "folder") {
@@ -55,7 +53,6 @@ bool ParseWhiteList(int argc, char** argv, WhiteListArgs& w) {
                 std::cerr << "unknown source " << w.source << "\n";
                 return false;
             }
-        } else if (arg == "--yes" || arg == "--verbose") {
         } else if (arg == "--remember") {
             w.remember = true;
         } else if (arg == "whitelist" && !seenCommand) {
