@@ -13,6 +13,7 @@
 
 #include "CMainFrame.h"
 #include "QtUiPort.h"
+#include "records/RecordTableHelpers.h"
 
 namespace dovl {
 namespace {
@@ -57,12 +58,7 @@ CPurchaseQueryDialog::CPurchaseQueryDialog(CMainFrame& frame, int mode, QWidget*
     m_model = new QStandardItemModel(0, 5, this);
     m_model->setHorizontalHeaderLabels({QStringLiteral("日期"), QStringLiteral("条数"), QStringLiteral("金额(元)"),
                                         QStringLiteral("经办"), QStringLiteral("备注")});
-    m_table = new QTableView(this);
-    m_table->setModel(m_model);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table = MakeRecordTable(this, m_model);
     m_table->setColumnWidth(0, 160);
     v->addWidget(m_table, 1);
     m_totals = new QLabel(this);
