@@ -6,6 +6,7 @@
 #include "CliRun.h"
 #include "ClientFixture.h"
 #include "admin/SubAccounts.h"
+#include "app/IniSettings.h"
 #include "platform/Hash.h"
 #include "store/CADORecordset.h"
 
@@ -135,6 +136,8 @@ TEST_F(SubAccountsE2eTest, RenameAdministratorKeepsTheSessionAndTheRow) {
     ASSERT_FALSE(rs.IsEOF());
     EXPECT_EQ(rs.GetFieldText("用户"), "boss01");
     rs.Close();
+    // The login view will offer the new name.
+    EXPECT_EQ(ctx->SetupIni().GetString(kIniSection, "LastUser"), "boss01");
     // The session goes on under the new name.
     SubAccounts users(*ctx, *client, ui);
     ASSERT_TRUE(users.Open());

@@ -7,6 +7,7 @@
 
 #include "UiPort.h"
 #include "app/AppContext.h"
+#include "app/IniSettings.h"
 #include "platform/Hash.h"
 #include "platform/IniFile.h"
 #include "platform/TextCodec.h"
@@ -410,6 +411,10 @@ DialogOutcome RenameAdminUser(AppContext& ctx, ServiceClient& client, UiPort& ui
     Notice(ui, "修改帐户名成功!");
     ctx.db.Execute("UPDATE 帐号表 SET 用户=? WHERE 帐号 = ? AND 用户 = ?", {newTrim, s.Account, oldTrim});
     if (oldTrim == s.UserName) s.UserName = newTrim;
+    // The login view offers the last user of this account: the new name from now on.
+    const IniFile& setup = ctx.SetupIni();
+    if (setup.GetString(kIniSection, "LastAccunt") == s.Account && setup.GetString(kIniSection, "LastUser") == oldTrim)
+        setup.WriteString(kIniSection, "LastUser", newTrim);
     if (newNameOut) *newNameOut = newTrim;
     return DialogOutcome::Close;
 }
