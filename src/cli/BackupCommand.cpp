@@ -123,12 +123,7 @@ int LogIn(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const Backu
         std::cerr << "dovl-cli " << verb << ": the service copy needs --user and a password\n";
         return kExitUsage;
     }
-    Args a;
-    a.command = verb;
-    for (const char* key : {"--account", "--user", "--password-file"})
-        if (r.options.count(key)) a.options[key] = r.options.at(key);
-    if (r.flags.count("--remember")) a.flags["--remember"] = true;
-    return RunLogin(ctx, client, ui, a);
+    return RunLogin(ctx, client, ui, LoginArgs(verb, r.options, r.flags.count("--remember") > 0));
 }
 
 // "名片资料,phrases" → group indexes in the order of RestoreGroups(); false on an unknown name.

@@ -46,6 +46,18 @@ OptionScan ScanOption(int argc, char** argv, int& i, const Names& valued, std::m
     return arg == "--yes" || arg == "--verbose" ? OptionScan::Global : OptionScan::Other;
 }
 
+// The login options (--account, --user, --password-file) of a verb that parses its own
+// arguments, as RunLogin and ReadPassword take them.
+inline Args LoginArgs(const std::string& command, const std::map<std::string, std::string>& options,
+                      bool remember = false) {
+    Args a;
+    a.command = command;
+    for (const char* key : {"--account", "--user", "--password-file"})
+        if (auto it = options.find(key); it != options.end()) a.options[key] = it->second;
+    if (remember) a.flags["--remember"] = true;
+    return a;
+}
+
 // The password from --password-file, else $DOVL_PASSWORD; never echoed.
 bool ReadPassword(const Args& a, std::string& password);
 

@@ -75,12 +75,7 @@ int OpenAccount(AppContext& ctx, ConsoleUiPort& ui, const RemindArgs& r) {
 }
 
 int Login(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const RemindArgs& r) {
-    Args a;
-    a.command = "remind";
-    for (const char* key : {"--account", "--user", "--password-file"})
-        if (r.options.count(key)) a.options[key] = r.options.at(key);
-    if (r.remember) a.flags["--remember"] = true;
-    return RunLogin(ctx, client, ui, a);
+    return RunLogin(ctx, client, ui, LoginArgs("remind", r.options, r.remember));
 }
 
 void PrintRows(const Reminders& reminders) {

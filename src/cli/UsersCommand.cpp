@@ -76,11 +76,7 @@ bool ReadNewPassword(const UsersArgs& r, std::string& password) {
 }
 
 int Login(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, const UsersArgs& r) {
-    Args a;
-    a.command = "users";
-    for (const char* key : {"--account", "--user", "--password-file"})
-        if (r.options.count(key)) a.options[key] = r.options.at(key);
-    return RunLogin(ctx, client, ui, a);
+    return RunLogin(ctx, client, ui, LoginArgs("users", r.options));
 }
 
 int FindRow(const SubAccounts& users, const std::string& name) {
@@ -105,9 +101,7 @@ int RunUsers(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, int argc
     if (r.verb == "passwd") {
         // The old password is the one this run logged in with.
         std::string old;
-        Args a;
-        if (r.options.count("--password-file")) a.options["--password-file"] = r.options.at("--password-file");
-        if (!ReadPassword(a, old)) return kExitUsage;
+        if (!ReadPassword(LoginArgs("users", r.options), old)) return kExitUsage;
         bool changed = false;
         ChangeOwnPassword(ctx, client, ui, old, newPassword, newPassword, &changed);
         return changed ? kExitOk : kExitRefused;

@@ -84,12 +84,7 @@ int RunWhiteList(AppContext& ctx, ServiceClient& client, ConsoleUiPort& ui, int 
         WhiteListUsage();
         return kExitUsage;
     }
-    Args a;
-    a.command = "whitelist";
-    for (const char* key : {"--account", "--user", "--password-file"})
-        if (w.options.count(key)) a.options[key] = w.options.at(key);
-    if (w.remember) a.flags["--remember"] = true;
-    if (int rc = RunLogin(ctx, client, ui, a); rc != kExitOk) return rc;
+    if (int rc = RunLogin(ctx, client, ui, LoginArgs("whitelist", w.options, w.remember)); rc != kExitOk) return rc;
 
     if (w.verb == "status") {
         FetchWhiteFileInfo(ctx, client);

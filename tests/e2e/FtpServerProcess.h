@@ -1,16 +1,12 @@
 #pragma once
 // Test helper: runs scripts/ftpd.py (a loopback FTP server) on a free port with a throw-away
 // account and its own folder, for the white-list upload.
-#include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <stdexcept>
 #include <string>
 
+#include "SimProcess.h"
 #include "support/TempDir.h"
 
 namespace dovl::test {
@@ -23,34 +19,8 @@ public:
     FtpServerProcess& operator=(const FtpServerProcess&) = delete;
 
     void Start() {
-        int fds[2];
-        if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-        const std::string dir = Folder();
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::dup2(fds[1], STDOUT_FILENO);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            ::execl(DOVL_FTPD_PATH, DOVL_FTPD_PATH, "--dir", dir.c_str(), "--user", kUser, "--password", kPassword,
-                    "--port", "0", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        std::string line;
-        pollfd p{fds[0], POLLIN, 0};
-        while (line.find('\n') == std::string::npos && ::poll(&p, 1, 10000) > 0) {
-            char buf[128];
-            const ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            line.append(buf, static_cast<size_t>(n));
-        }
-        ::close(fds[0]);
-        if (line.rfind("listening on ", 0) != 0) {
-            Stop();
-            throw std::runtime_error("ftpd.py did not start: " + line);
-        }
-        m_port = std::atoi(line.c_str() + 13);
+        m_pid = sim::test::StartListening(
+            {DOVL_FTPD_PATH, "--dir", Folder(), "--user", kUser, "--password", kPassword, "--port", "0"}, m_port);
     }
 
     void Stop() {

@@ -54,19 +54,21 @@ SimProcess::~SimProcess() {
     std::filesystem::remove_all(m_folder, ec);
 }
 
-void SimProcess::Start() {
+pid_t StartListening(const std::vector<std::string>& argv, int& port) {
     int fds[2];
     if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    m_pid = ::fork();
-    if (m_pid == 0) {
-        // The simulator ends with the test process, even when that one dies early: a stray
-        // child would keep the test runner's output pipe open.
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The child ends with the test process, even when that one dies early: a stray child
+        // would keep the test runner's output pipe open.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::dup2(fds[1], STDOUT_FILENO);
         ::close(fds[0]);
         ::close(fds[1]);
-        ::execl(DOVL_SIM_PATH, DOVL_SIM_PATH, "--port", "0", "--state", m_statePath.c_str(), "--tick-ms", "50",
-                "--save-interval-ms", "100", static_cast<char*>(nullptr));
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
         ::_exit(127);
     }
     ::close(fds[1]);
@@ -80,10 +82,21 @@ void SimProcess::Start() {
     }
     ::close(fds[0]);
     if (line.rfind("listening on ", 0) != 0) {
-        Stop();
-        throw std::runtime_error("dovl-sim did not start: " + line);
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+        throw std::runtime_error(argv[0] + " did not start: " + line);
     }
-    m_port = std::atoi(line.c_str() + 13);
+    port = std::atoi(line.c_str() + 13);
+    return pid;
+}
+
+void SimProcess::Start() {
+    m_pid = StartListening({DOVL_SIM_PATH, "--port", "0", "--state", m_statePath, "--tick-ms", "50",
+                            "--save-interval-ms", "100"},
+                           m_port);
 }
 
 int SimProcess::Stop() {

@@ -23,6 +23,11 @@ struct HttpReply {
     std::string text;     // body as UTF-8
 };
 
+// Starts a program (argv[0] its path) that prints "listening on PORT" as its first line, reads
+// the port and returns the child's pid; the child ends with the test process. Throws when the
+// program does not start listening (the child is stopped then).
+pid_t StartListening(const std::vector<std::string>& argv, int& port);
+
 class SimProcess {
 public:
     // An empty path gives a fresh state file in a private temporary folder.
