@@ -1,6 +1,7 @@
 #include "admin/Billing.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <limits>
 
@@ -33,12 +34,9 @@ bool ParseCount(const std::string& text, long long& value) {
 }
 
 int DaysInMonth(int year, int month) {
-    for (int day = 31; day >= 28; --day) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-        if (ParseDateTime(text)) return day;
-    }
-    return 28;
+    using namespace std::chrono;
+    return static_cast<int>(static_cast<unsigned>(
+        year_month_day_last(std::chrono::year(year), month_day_last(std::chrono::month(static_cast<unsigned>(month)))).day()));
 }
 
 // Reads the part every page shares: the reply parses and its ErrorNum says 0. Otherwise sets

@@ -48,20 +48,6 @@ std::string Lower(std::string s) {
     return s;
 }
 
-// The text of one top-level field of a reply, wherever it stands among the fields.
-std::string Field(const std::string& reply, std::string_view name) {
-    XmlReply x(reply);
-    return x.FindChild(name) ? x.ChildText() : std::string();
-}
-
-// The hash the service knows: SHA-1 of the password's GBK bytes, as typed.
-bool HashOf(const std::string& password, std::string& hash) {
-    std::string gbk;
-    if (!TryUtf8ToGbk(password, gbk)) return false;
-    hash = Sha1HexUpper(gbk);
-    return true;
-}
-
 void Notice(UiPort& ui, const std::string& text) { ui.MessageBox(text, kCaption, MsgIcon::Information); }
 
 // Encodes a name for a parameter; a name GBK cannot carry is refused with the reason shown.
@@ -177,15 +163,15 @@ bool SubAccounts::Open() {
         }
     }
 
-    m_details.total += Field(info, "TotalAccounts");
-    const std::string unused = Field(info, "UnusedAccounts");
+    m_details.total += ReplyField(info, "TotalAccounts");
+    const std::string unused = ReplyField(info, "UnusedAccounts");
     m_details.unused += unused;
     m_unused = TextToInt(unused);
-    m_details.userName += Field(info, "UserName");
-    m_details.addr += Field(info, "Addr");
-    m_details.contact += Field(info, "Contact");
-    m_details.phone += Field(info, "Phone");
-    m_details.email += Field(info, "Email");
+    m_details.userName += ReplyField(info, "UserName");
+    m_details.addr += ReplyField(info, "Addr");
+    m_details.contact += ReplyField(info, "Contact");
+    m_details.phone += ReplyField(info, "Phone");
+    m_details.email += ReplyField(info, "Email");
 
     XmlReply x(info);
     if (x.FindChild("rsAccount") && x.EnterChild()) {
@@ -248,7 +234,7 @@ std::string SubAccounts::ResetPassword(int row) {
     if (!Online()) return {};
     const std::string password = NewResetPassword();
     std::string hash, name;
-    if (password.empty() || !HashOf(password, hash)) {
+    if (password.empty() || !PasswordHash(password, hash)) {
         Notice(m_ui, "初始化密码失败!");
         return {};
     }
@@ -279,7 +265,7 @@ bool SubAccounts::Add(const AddUserInput& input) {
     const std::string name = Trim(input.name);
     std::string encodedName, hash;
     if (!Encode(m_ui, name, encodedName)) return false;
-    if (!HashOf(Trim(input.password), hash)) {
+    if (!PasswordHash(Trim(input.password), hash)) {
         Notice(m_ui, kPasswordMix);
         return false;
     }
@@ -365,11 +351,11 @@ DialogOutcome ChangeOwnPassword(AppContext& ctx, ServiceClient& client, UiPort& 
     }
     SessionInfo& s = ctx.session;
     std::string oldHash, newHash;
-    if (!HashOf(oldPassword, oldHash) || oldHash != s.PasswordHash) {
+    if (!PasswordHash(oldPassword, oldHash) || oldHash != s.PasswordHash) {
         Notice(ui, "输入的旧密码验证失败!");
         return DialogOutcome::StayOpen;
     }
-    if (!HashOf(Trim(newPassword), newHash)) {
+    if (!PasswordHash(Trim(newPassword), newHash)) {
         Notice(ui, kPasswordMix);
         return DialogOutcome::StayOpen;
     }

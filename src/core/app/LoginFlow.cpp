@@ -30,12 +30,6 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b + 1);
 }
 
-// The text of one top-level field of a reply, wherever it stands among the fields.
-std::string Field(const std::string& reply, std::string_view name) {
-    XmlReply x(reply);
-    return x.FindChild(name) ? x.ChildText() : std::string();
-}
-
 std::string Upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -44,14 +38,6 @@ std::string Upper(std::string s) {
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec);
-}
-
-// The password hash the service and the account table know: SHA-1 of the GBK bytes.
-bool HashPassword(const std::string& password, std::string& hash) {
-    std::string gbk;
-    if (!TryUtf8ToGbk(password, gbk)) return false;
-    hash = Sha1HexUpper(gbk);
-    return true;
 }
 
 // Copies a file whole or not at all, replacing the destination.
@@ -169,27 +155,27 @@ void LoginFlow::AbandonSession() {
 
 bool LoginFlow::ReadLoginReply(const std::string& reply) {
     SessionInfo& s = m_ctx.session;
-    s.ActiveID = Field(reply, "ActiveID");
-    s.SignName = Field(reply, "SignName");
+    s.ActiveID = ReplyField(reply, "ActiveID");
+    s.SignName = ReplyField(reply, "SignName");
     s.CurSign = s.SignName;
-    s.UserType = Field(reply, "UserType");
-    s.Version = Field(reply, "Version");
-    s.CurRight = TextToInt(Field(reply, "CurRight"));
-    s.RightType = TextToInt(Field(reply, "RightType"));
+    s.UserType = ReplyField(reply, "UserType");
+    s.Version = ReplyField(reply, "Version");
+    s.CurRight = TextToInt(ReplyField(reply, "CurRight"));
+    s.RightType = TextToInt(ReplyField(reply, "RightType"));
     return true;
 }
 
 bool LoginFlow::ReadParaReply(const std::string& reply) {
     SessionInfo& s = m_ctx.session;
-    s.SMSSvr = Field(reply, "SMSSvr") + "/";
-    s.SMSSvr2 = Field(reply, "SMSSvr2") + "/";
-    s.SMSStock = TextToInt(Field(reply, "SMSStock"));
-    s.UserTimeOut = Field(reply, "UserTimeOut");
-    s.SegmentUpperLimit = TextToInt(Field(reply, "SegmentUpperLimit"));
-    s.LongSMSLen = TextToInt(Field(reply, "LongSMSLen"));
-    s.ShortSMSLen = TextToInt(Field(reply, "ShortSMSLen"));
-    s.FetchSendStat = static_cast<short>(TextToInt(Field(reply, "FetchSendStat")));
-    s.RsGroupid = TextToInt(Field(reply, "RsGroupid"));
+    s.SMSSvr = ReplyField(reply, "SMSSvr") + "/";
+    s.SMSSvr2 = ReplyField(reply, "SMSSvr2") + "/";
+    s.SMSStock = TextToInt(ReplyField(reply, "SMSStock"));
+    s.UserTimeOut = ReplyField(reply, "UserTimeOut");
+    s.SegmentUpperLimit = TextToInt(ReplyField(reply, "SegmentUpperLimit"));
+    s.LongSMSLen = TextToInt(ReplyField(reply, "LongSMSLen"));
+    s.ShortSMSLen = TextToInt(ReplyField(reply, "ShortSMSLen"));
+    s.FetchSendStat = static_cast<short>(TextToInt(ReplyField(reply, "FetchSendStat")));
+    s.RsGroupid = TextToInt(ReplyField(reply, "RsGroupid"));
     s.Online = true;
     return true;
 }
@@ -202,7 +188,7 @@ void LoginFlow::OnlineStart(bool withExchanges, const LoginInput& input) {
     if (withExchanges) {
         std::string reply;
         m_client.Get(s.CurServer + "CheckTemplateClient.asp", "ActiveID=" + s.ActiveID, reply);
-        s.Template = Field(reply, "Template");
+        s.Template = ReplyField(reply, "Template");
     }
     m_ui.SetLoginState("在线登录成功", true);
     m_ui.SetStatusText("与服务器保持连接成功");
@@ -257,7 +243,7 @@ LoginResult LoginFlow::Run(LoginInput& input) {
     // 4. The hash, unless a remembered hash is in the field.
     if (!(input.remember && Utf16Length(input.password) == 40)) {
         std::string hash;
-        if (!HashPassword(input.password, hash)) {
+        if (!PasswordHash(input.password, hash)) {
             m_ui.MessageBox("登录密码包含无法识别的字符!", "提示", MsgIcon::Information);
             return LoginResult::Refused;
         }
@@ -275,14 +261,14 @@ LoginResult LoginFlow::Run(LoginInput& input) {
     if (m_client.IsInternetConnected(s.SMSSvr)) {
         std::string reply;
         m_client.Get(s.SMSSvr + "Login.asp", params, reply);
-        m_loginCode = Field(reply, "ErrorNum");
+        m_loginCode = ReplyField(reply, "ErrorNum");
         if (m_loginCode != "0") {
             WriteSysLog(m_ctx.InstallDir(), " 登录返回数据：" + reply);
             if (!s.SMSSvr2.empty() && s.SMSSvr2 != "/") {
                 std::string reply2;
                 m_client.Get(s.SMSSvr2 + "Login.asp", params, reply2);
                 reply = reply2;
-                std::string code2 = Field(reply2, "ErrorNum");
+                std::string code2 = ReplyField(reply2, "ErrorNum");
                 if (code2 == "0") {
                     s.CurServer = s.SMSSvr2;
                     m_loginCode = code2;
@@ -295,7 +281,7 @@ LoginResult LoginFlow::Run(LoginInput& input) {
             std::string vreply;
             m_client.Get(s.CurServer + "ValidationCode.asp", "ActiveID=" + s.ActiveID, vreply);
             if (!CheckReply(vreply, false, &s.LastErrorText, nullptr)) {
-                s.SecurityCode = Field(vreply, "ErrorNum");
+                s.SecurityCode = ReplyField(vreply, "ErrorNum");
                 if (s.SecurityCode == "1")
                     m_ui.MessageBox("您的帐号可能存在安全风险，请及时修改密码。\n若多次提醒后仍未修改密码，将被限制发送功能。", "提示",
                                     MsgIcon::Information);
@@ -413,7 +399,7 @@ std::string FetchAgentSign(AppContext& ctx, ServiceClient& client) {
     if (!CheckReply(reply, false, &ctx.session.LastErrorText, nullptr)) return {};
     std::string text;
     for (int i = 1; i <= 5; ++i) {
-        text += Field(reply, "Line" + std::to_string(i));
+        text += ReplyField(reply, "Line" + std::to_string(i));
         if (i < 5) text += "\n";
     }
     return Trim(text);
@@ -427,13 +413,13 @@ void FetchSoftwareInfo(AppContext& ctx, ServiceClient& client, UiPort& ui) {
         return;
     }
     BrandingInfo& b = ctx.Branding();
-    SetBrandingField(b, "Ini_Name", Field(reply, "Ini_Name"));
+    SetBrandingField(b, "Ini_Name", ReplyField(reply, "Ini_Name"));
     const IniFile& setup = ctx.SetupIni();
     setup.WriteString(kIniSection, "AppExeName", "鸥讯通.exe");
     setup.WriteString(kIniSection, "AppName", b.Ini_Name == "Qorvsoft" ? "QorvSMS.exe" : "鸥讯通.exe");
     setup.WriteString(kIniSection, "SoftwareName", "Qorvsoft");
     const auto& fields = BrandingFields();
-    for (size_t k = 1; k < fields.size(); ++k) SetBrandingField(b, fields[k].name, Field(reply, fields[k].name));
+    for (size_t k = 1; k < fields.size(); ++k) SetBrandingField(b, fields[k].name, ReplyField(reply, fields[k].name));
 }
 
 void ClearLocalData(AppContext& ctx, UiPort& ui) {

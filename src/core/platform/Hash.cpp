@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 #include <openssl/sha.h>
 
+#include "platform/TextCodec.h"
+
 namespace dovl {
 
 std::string Sha1HexUpper(std::string_view bytes) {
@@ -41,6 +43,13 @@ bool Base64Decode(std::string_view text, std::string& out) {
     if (text.size() >= 2 && text[text.size() - 2] == '=') --len;
     buf.resize(len);
     out = std::move(buf);
+    return true;
+}
+
+bool PasswordHash(const std::string& password, std::string& hash) {
+    std::string gbk;
+    if (!TryUtf8ToGbk(password, gbk)) return false;
+    hash = Sha1HexUpper(gbk);
     return true;
 }
 

@@ -32,11 +32,6 @@ std::string Format(const char* format, long long value) {
     return buf;
 }
 
-std::string ReplyField(const std::string& reply, const char* name) {
-    XmlReply x(reply);
-    return x.FindChild(name) ? x.ChildText() : std::string();
-}
-
 std::string Joined(const std::vector<std::string>& items, char sep) {
     std::string out;
     for (const std::string& s : items) {

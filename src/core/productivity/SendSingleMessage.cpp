@@ -11,11 +11,6 @@
 namespace dovl {
 namespace {
 
-std::string ReplyField(const std::string& reply, const char* name) {
-    XmlReply x(reply);
-    return x.FindChild(name) ? x.ChildText() : std::string();
-}
-
 }  // namespace
 
 std::string SendSingleMessage(AppContext& ctx, ServiceClient& client, UiPort& ui, const std::string& number,

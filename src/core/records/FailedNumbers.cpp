@@ -16,11 +16,6 @@
 namespace dovl {
 namespace {
 
-std::string Field(const std::string& reply, std::string_view name) {
-    XmlReply x(reply);
-    return x.FindChild(name) ? x.ChildText() : std::string();
-}
-
 const char* Where(FailedFilter filter) {
     return filter == FailedFilter::NotWhiteListed ? " WHERE a.状态 = '非白名单号码'" : " WHERE 1 = 1";
 }
@@ -44,13 +39,13 @@ AbnormalCheckResult ApplyWhitelistReply(AppContext& ctx, UiPort& ui, AbnormalChe
     AbnormalCheckResult r;
     r.ran = true;
     r.periodMs = AbnormalCheckPeriod(state);
-    r.count = TextToInt(Trimmed(Field(reply, "SMSBuyW")));
+    r.count = TextToInt(Trimmed(ReplyField(reply, "SMSBuyW")));
     if (r.count < 1) {
         ++state.emptyPasses;
         return r;
     }
     state.emptyPasses = 0;
-    const std::string list = Field(reply, "WhitelistT");
+    const std::string list = ReplyField(reply, "WhitelistT");
     DbTransaction tx(ctx.db);
     bool ok = tx.Active();
     std::size_t start = 0;

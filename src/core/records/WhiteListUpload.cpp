@@ -27,11 +27,6 @@ constexpr const char* kNoEcCode = "非白名单用户或者无EC编码 请联系
 // Bound values per statement (the engine allows 999).
 constexpr std::size_t kNumbersPerStatement = 500;
 
-std::string Field(const std::string& reply, std::string_view name) {
-    XmlReply x(reply);
-    return x.FindChild(name) ? x.ChildText() : std::string();
-}
-
 // A host name, an IPv4 address or an IPv6 address: nothing that could add a user, a port or
 // a path to the transfer's address.
 bool IsHostText(const std::string& host) {
@@ -95,13 +90,13 @@ void FetchWhiteFileInfo(AppContext& ctx, ServiceClient& client) {
     std::string reply;
     client.Get(s.CurServer + "WhiteFile.asp", "ActiveID=" + s.ActiveID, reply);
     WhiteFileInfo& w = ctx.whiteFile;
-    w.ECCode = Field(reply, "ECCode");
-    w.ECName = Field(reply, "ECName");
-    w.PrdOrdNum = Field(reply, "PrdOrdNum");
-    w.ServiceCode = Field(reply, "ServiceCode");
-    w.ServiceName = Field(reply, "ServiceName");
-    w.JobID = Field(reply, "JobID");
-    w.FTPIP = Field(reply, "FTPIP");
+    w.ECCode = ReplyField(reply, "ECCode");
+    w.ECName = ReplyField(reply, "ECName");
+    w.PrdOrdNum = ReplyField(reply, "PrdOrdNum");
+    w.ServiceCode = ReplyField(reply, "ServiceCode");
+    w.ServiceName = ReplyField(reply, "ServiceName");
+    w.JobID = ReplyField(reply, "JobID");
+    w.FTPIP = ReplyField(reply, "FTPIP");
 }
 
 bool SelectWhiteListNumbers(CADODatabase& db, const WhiteListSource& source, WhiteListSelection& out,

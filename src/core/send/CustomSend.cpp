@@ -44,11 +44,6 @@ std::string Printf(const char* format, long long a, long long b = 0) {
     return buf;
 }
 
-std::string ReplyField(const std::string& reply, const char* name) {
-    XmlReply x(reply);
-    return x.FindChild(name) ? x.ChildText() : std::string();
-}
-
 std::vector<std::string> SplitPieces(const std::string& list) {
     std::vector<std::string> out;
     std::size_t b = 0;

@@ -86,11 +86,6 @@ std::vector<std::string> SplitPieces(const std::string& list) {
     return out;
 }
 
-std::string ReplyField(const std::string& reply, const char* name) {
-    XmlReply x(reply);
-    return x.FindChild(name) ? x.ChildText() : std::string();
-}
-
 // A salutation or name as the Custom parameter carries it: without braces (they delimit the
 // values) and empty when GBK cannot carry it.
 std::string CustomValue(const std::string& value) {

@@ -345,4 +345,9 @@ std::string XmlReply::DecodeEntities(std::string_view text, bool numericReferenc
     return out;
 }
 
+std::string ReplyField(const std::string& reply, std::string_view name) {
+    XmlReply x(reply);
+    return x.FindChild(name) ? x.ChildText() : std::string();
+}
+
 }  // namespace dovl

@@ -98,4 +98,8 @@ private:
     int m_child = 0;
 };
 
+// The text of one top-level field of a reply, wherever it stands among the fields; empty when
+// the reply has none.
+std::string ReplyField(const std::string& reply, std::string_view name);
+
 }  // namespace dovl
